@@ -1,0 +1,2 @@
+#include "app/Fonts.h"
+namespace Fonts { void install_application_font() {} }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/GameRecords.h"
+
+class GameConfig;
+struct UpgradeDef;
+
+// The economy as pure functions of a branch record, the catalogue and a few shop-wide inputs.
+namespace Economy {
+
+// What the formulas need beyond the branch itself; gathered once per evaluation of the shop.
+struct ShopContext {
+    const GameConfig* config = nullptr;
+    // Cosmetic effects depend on ownership, not on what is equipped.
+    bool owns_lale = false;
+    bool owns_neon = false;
+    bool owns_karabas = false;
+    bool owns_gold_awning = false;
+    bool owns_crimson_awning = false;
+    bool owns_royal_outfit = false;
+    bool cemil_at_sahil = false; // "mascot_cemil" owned and the player is at "sahil"
+    bool rival_penalty = false;
+    double title_bonus_pct = 0;
+    QString weather = QStringLiteral("sunny");
+};
+
+PriceMetrics price_metrics(const BranchState& branch, const ShopContext& shop);
+
+// Salary bill per second of the branch's hired staff (locked branches are the caller's concern).
+double salary_rate(const BranchState& branch, const GameConfig& config);
+
+// Lira per second of one upgrade at `level` before multipliers: each 25 levels double it.
+double upgrade_gross(const UpgradeDef* row, int level);
+
+// 0.55 + morale/100 × 0.65, with the outfit's +5 points capped at 100.
+double morale_multiplier(double morale, bool royal_outfit);
+
+double weather_multiplier(const QString& weather);
+
+// Net income per second of an unlocked branch, salaries deducted; may be negative.
+double branch_net_rate(const BranchState& branch, const ShopContext& shop);
+
+// Price of going from `level` to `level` + 1, rounded down to a whole lira.
+double upgrade_level_price(const UpgradeDef& row, int level);
+
+// Price of the next staff level (level 0 is the hiring price), rounded down.
+double staff_level_price(double base_cost, int level);
+
+// Offline credit for `elapsed` seconds (already capped) at `net` lira per second: 65 %, whole lira;
+// 0 when too short or too slow to count.
+double offline_amount(double net, qint64 elapsed);
+
+// Festival sale at a stall level, and the price of the next stall level.
+double festival_sale(double base_tap, int level);
+double festival_upgrade_cost(int level);
+
+} // namespace Economy

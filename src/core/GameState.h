@@ -1,0 +1,191 @@
+#pragma once
+
+#include "core/GameConfig.h"
+#include "core/GameRecords.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+class I18n;
+class Random;
+class SoundManager;
+namespace Economy { struct ShopContext; }
+
+// The player's game: money, apples, the day, the four branches, cosmetics, weather, events, the
+// credit ledger, quests, rewards and gossip. It is the only writer of this state apart from the
+// fields the online services, the welcome/offline dialogs and the price slider write directly.
+// Time advances only through process_frame.
+class GameState : public QObject {
+    Q_OBJECT
+
+public:
+    using UnixClock = std::function<qint64()>;
+
+    static constexpr double TICK_INTERVAL = 0.25;
+    static constexpr double AUTOSAVE_INTERVAL = 10.0;
+    static constexpr double DAY_LENGTH = 75.0;
+    static constexpr double SALE_PULSE = 1.35;
+    static constexpr double FIRST_EVENT_DELAY = 28.0;
+    static constexpr double EVENT_COOLDOWN_MIN = 38.0;
+    static constexpr double EVENT_COOLDOWN_MAX = 65.0;
+    static constexpr double RIVAL_PENALTY_SECONDS = 30.0;
+    static constexpr int GOSSIP_LIMIT = 25;
+    static constexpr qint64 OFFLINE_CAP_SECONDS = 43200;
+
+    // `i18n` and `sound` may be absent: texts then are their keys and nothing plays.
+    GameState(GameConfig& config, I18n* i18n, SoundManager* sound, const QString& data_dir,
+              UnixClock unix_now, Random& random, QObject* parent = nullptr);
+
+    // New-game values, then the local save and offline earnings. The clock runs from then on.
+    void initialize();
+    bool is_initialized() const { return initialized_; }
+
+    // Called once per displayed frame with the seconds since the previous frame.
+    void process_frame(double delta);
+
+    // ---- The state record --------------------------------------------------------------------
+    QString shop_name = QStringLiteral("Zerbostan");
+    bool has_completed_welcome = false;
+    double cash = 250;
+    double lifetime_earnings = 0;
+    int golden_apples = 15;
+    int day_count = 1;
+    QString current_branch_id = QStringLiteral("mahalle");
+    QList<BranchState> branches; // in the order of BRANCHES
+    QStringList owned_cosmetics;
+    QMap<QString, QString> equipped_cosmetics;
+    QStringList unlocked_mascots;
+    QString weather = QStringLiteral("sunny");
+    QString season = QStringLiteral("spring");
+    std::optional<ActiveEvent> active_event;
+    QList<VeresiyeEntry> veresiye_ledger;
+    QList<DailyQuest> daily_quests;
+    int daily_gift_claimed_day = 0;
+    int wheel_last_spin_day = 0;
+    QList<int> album_claimed_days;
+    QJsonObject festival_state;
+    QMap<QString, int> borsa_inventory;
+    QStringList gossip_log;
+    int daily_free_tea_left = 3;
+    int daily_visit_bonuses_left = 3;
+    qint64 pending_offline_seconds = 0;
+    double pending_offline_amount = 0;
+    QJsonObject rival_info;
+
+    // ---- Accessors ---------------------------------------------------------------------------
+    BranchState& get_current_branch();
+    const BranchState& get_current_branch() const;
+    BranchState* find_branch(const QString& id);
+    const BranchState* find_branch(const QString& id) const;
+    int get_total_branch_count() const;
+    int hired_staff_count(const QString& branch_id) const;
+    GameConfig& config() const { return config_; }
+    double rival_penalty_left() const { return rival_penalty_timer_; }
+    qint64 last_saved_unix() const { return last_saved_unix_; }
+    double event_cooldown() const { return event_cooldown_; }
+    QString save_path() const;
+
+    // ---- Economy -----------------------------------------------------------------------------
+    PriceMetrics get_price_metrics(const QString& branch_id = QString()) const;
+    double get_branch_salary_rate(const QString& branch_id) const;
+    double get_branch_net_rate(const QString& branch_id) const;
+    double get_total_net_rate() const;
+    void set_price_policy(double value);
+    const TitleDef& get_current_title() const;
+    const TitleDef* get_next_title() const;
+
+    // ---- Save file and offline earnings -------------------------------------------------------
+    QJsonObject serialize_save() const;
+    void load_save(const QJsonObject& data);
+    void save_local();
+    void load_local();
+    void apply_offline_earnings(qint64 seconds, double amount);
+
+    // ---- Events, credit ledger and gossip ----------------------------------------------------
+    void resolve_active_event(const QString& action);
+    void add_gossip(const QString& text);
+
+    // ---- Upgrades, staff and branches --------------------------------------------------------
+    UpgradeQuote get_upgrade_cost(const QString& branch_id, const QString& upgrade_id, int count = 1) const;
+    bool buy_upgrade(const QString& branch_id, const QString& upgrade_id, int count = 1);
+    double get_staff_upgrade_cost(const QString& branch_id, const QString& staff_id) const;
+    bool hire_or_upgrade_staff(const QString& branch_id, const QString& staff_id);
+    bool treat_staff_morale(const QString& branch_id, bool use_apples = false);
+    bool unlock_branch(const QString& branch_id);
+    bool switch_branch(const QString& branch_id);
+
+    // ---- Rewards, quests, cosmetics and festival ---------------------------------------------
+    GiftResult claim_daily_gift(bool doubled = false);
+    WheelResult spin_lucky_wheel();
+    bool claim_album_day(int day);
+    bool claim_quest(const QString& quest_id);
+    bool buy_or_equip_cosmetic(const QString& cosmetic_id);
+    bool buy_apple_boost(const QString& boost_id);
+    double tap_register_bonus();
+    double festival_tap_sell();
+    double get_festival_upgrade_cost() const;
+    bool festival_upgrade_stall();
+    NotificationCounts get_pending_notification_counts() const;
+
+    // The day's fresh quests, in display order.
+    static QList<DailyQuest> fresh_daily_quests();
+
+signals:
+    void state_changed();
+    void sale_occurred(double amount, const QString& branch_id);
+    void event_triggered(const ActiveEvent& event_data);
+    void event_resolved(const QString& result_text);
+    void gossip_added(const QString& text);
+    void title_upgraded(const TitleDef& title_data);
+    void offline_earnings_ready(qint64 seconds, double amount);
+    void toast_requested(const QString& msg, bool is_error);
+
+private:
+    friend class GameStateTestAccess;
+
+    // The clock.
+    void run_tick(double dt);
+    void advance_day();
+    void check_title();
+    void advance_ledger(double dt);
+    void spawn_random_event();
+
+    // Helpers shared by the operations.
+    Economy::ShopContext shop_context() const;
+    double net_rate_of(const BranchState& branch, const Economy::ShopContext& shop) const;
+    void add_quest_progress(const QString& type, int amount);
+    void earn(double amount); // cash and lifetime earnings
+    void spend(double amount); // cash, never below 0
+    QString text(const QString& key, const QVariantMap& args = {}) const;
+    QString money_text(double amount) const;
+    bool language_is_tr() const;
+    void play(const char* sfx_name) const;
+    void toast(const QString& msg, bool is_error);
+    void refuse(const char* text_key, const QVariantMap& args = {});
+    void changed_and_saved();
+    BranchState new_branch(const BranchDef& row) const;
+    void sync_last_title();
+
+    GameConfig& config_;
+    I18n* i18n_;
+    SoundManager* sound_;
+    QString data_dir_;
+    UnixClock unix_now_;
+    Random& random_;
+
+    // Clock fields; never saved.
+    double tick_accumulator_ = 0;
+    double autosave_accumulator_ = 0;
+    double day_accumulator_ = 0;
+    double event_cooldown_ = FIRST_EVENT_DELAY;
+    double sale_accumulator_ = 0;
+    QString last_title_id_ = QStringLiteral("seyyar");
+    qint64 last_saved_unix_ = 0;
+    double rival_penalty_timer_ = 0;
+    bool initialized_ = false;
+    bool corrupt_save_kept_ = false;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class GameConfig;
+class GameState;
+class I18n;
+class Random;
+class SoundManager;
+class ThemeManager;
+
+// Owner of the process-wide services. It creates them in start-up order (GameConfig; I18n,
+// ThemeManager, SoundManager; GameState) and destroys them in reverse. Any subset may be built
+// (tests, previews); callers reach a service through service<T>() and cope with its absence.
+class Services : public QObject {
+    Q_OBJECT
+
+public:
+    enum Part : unsigned {
+        Config = 1u << 0,
+        Text = 1u << 1,
+        Theme = 1u << 2,
+        Sound = 1u << 3,
+        Game = 1u << 4,
+        All = Config | Text | Theme | Sound | Game,
+    };
+
+    struct Options {
+        QString data_dir;                      // per-user data directory
+        std::function<qint64()> unix_now;      // defaults to the system clock
+        quint64 seed = 0;                      // random source; 0 draws a seed from the system
+        bool audio_output = true;              // false keeps the sound pool silent
+        unsigned parts = All;                  // GameState needs Config
+    };
+
+    explicit Services(Options options, QObject* parent = nullptr);
+    ~Services() override;
+
+    // The live owner, or nullptr when none exists.
+    static Services* current();
+
+    GameConfig* config() const { return config_.get(); }
+    I18n* i18n() const { return i18n_.get(); }
+    ThemeManager* theme() const { return theme_.get(); }
+    SoundManager* sound() const { return sound_.get(); }
+    GameState* game() const { return game_.get(); }
+    Random& random() const { return *random_; }
+    const QString& data_dir() const { return data_dir_; }
+
+private:
+    QString data_dir_;
+    std::unique_ptr<Random> random_;
+    std::unique_ptr<GameConfig> config_;
+    std::unique_ptr<I18n> i18n_;
+    std::unique_ptr<ThemeManager> theme_;
+    std::unique_ptr<SoundManager> sound_;
+    std::unique_ptr<GameState> game_;
+};
+
+// The one checked way to reach a service: nullptr when there is no owner or the service is absent.
+template <typename T> T* service();
+template <> inline GameConfig* service<GameConfig>() { auto* s = Services::current(); return s ? s->config() : nullptr; }
+template <> inline I18n* service<I18n>() { auto* s = Services::current(); return s ? s->i18n() : nullptr; }
+template <> inline ThemeManager* service<ThemeManager>() { auto* s = Services::current(); return s ? s->theme() : nullptr; }
+template <> inline SoundManager* service<SoundManager>() { auto* s = Services::current(); return s ? s->sound() : nullptr; }
+template <> inline GameState* service<GameState>() { auto* s = Services::current(); return s ? s->game() : nullptr; }
