@@ -196,6 +196,35 @@ GameConfig::GameConfig(QObject* parent)
     , festival_(builtin_festival())
     , announcement_({{"tr", ""}, {"en", ""}})
 {
+    known_.kasa1 = upgrade_index("kasa1");
+    known_.kasa2 = upgrade_index("kasa2");
+    known_.kasa3 = upgrade_index("kasa3");
+    known_.meyve = upgrade_index("meyve");
+    known_.tabela = upgrade_index("tabela");
+    known_.aydinlatma = upgrade_index("aydinlatma");
+    known_.cicek = upgrade_index("cicek");
+    known_.hasan = staff_index("hasan");
+    known_.ayse = staff_index("ayse");
+    known_.emre = staff_index("emre");
+    known_.zeynep = staff_index("zeynep");
+    known_.kemal = staff_index("kemal");
+    known_.fatma = staff_index("fatma");
+}
+
+QStringList GameConfig::upgrade_ids() const
+{
+    QStringList ids;
+    for (const UpgradeDef& row : upgrades_)
+        ids << row.id;
+    return ids;
+}
+
+QStringList GameConfig::staff_ids() const
+{
+    QStringList ids;
+    for (const StaffDef& row : staff_)
+        ids << row.id;
+    return ids;
 }
 
 const BranchDef& GameConfig::get_branch_def(const QString& id) const

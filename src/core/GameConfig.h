@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // Catalogue rows. Screens take the Turkish field when the language is "tr", else the English one.
 
@@ -93,6 +94,12 @@ struct CommodityDef {
     QString color_hex;
 };
 
+// Positions of the rows that the economy reads by id, found once (rows never move).
+struct KnownRows {
+    int kasa1 = -1, kasa2 = -1, kasa3 = -1, meyve = -1, tabela = -1, aydinlatma = -1, cicek = -1;
+    int hasan = -1, ayse = -1, emre = -1, zeynep = -1, kemal = -1, fatma = -1;
+};
+
 // The game's static data. Lookups hand out the rows themselves, so a configuration override is
 // seen by every holder of a row. Rows are never added or removed, so row addresses and indices stay
 // valid for the whole process.
@@ -126,6 +133,10 @@ public:
     int upgrade_index(const QString& id) const;
     int staff_index(const QString& id) const;
 
+    const KnownRows& known_rows() const { return known_; }
+    QStringList upgrade_ids() const;
+    QStringList staff_ids() const;
+
     // Festival values with their defaults when the key is missing or not a number.
     double festival_base_tap() const;
     double festival_target_sales() const;
@@ -147,4 +158,5 @@ private:
     QList<CommodityDef> commodities_;
     QJsonObject festival_;
     QJsonObject announcement_;
+    KnownRows known_;
 };
