@@ -124,6 +124,25 @@ double offline_amount(double net, qint64 elapsed)
     return TextFormat::round_half_away(net * double(elapsed) * 0.65);
 }
 
+QString season_of_day(int day)
+{
+    static const QString seasons[] = {QStringLiteral("spring"), QStringLiteral("summer"), QStringLiteral("autumn"),
+                                      QStringLiteral("winter")};
+    const int week = std::max(0, day - 1) / 7;
+    return seasons[week % 4];
+}
+
+QString weather_for(const QString& season, double r)
+{
+    if (season == QLatin1String("winter"))
+        return r < 0.45 ? QStringLiteral("snowy") : r < 0.8 ? QStringLiteral("cloudy") : QStringLiteral("sunny");
+    if (season == QLatin1String("autumn"))
+        return r < 0.4 ? QStringLiteral("rainy") : r < 0.72 ? QStringLiteral("cloudy") : QStringLiteral("sunny");
+    if (season == QLatin1String("summer"))
+        return r < 0.75 ? QStringLiteral("sunny") : QStringLiteral("cloudy");
+    return r < 0.55 ? QStringLiteral("sunny") : r < 0.82 ? QStringLiteral("rainy") : QStringLiteral("cloudy");
+}
+
 double festival_sale(double base_tap, int level) { return base_tap * std::pow(1.45, level - 1); }
 
 double festival_upgrade_cost(int level) { return std::floor(200.0 * std::pow(1.75, level - 1)); }

@@ -50,6 +50,12 @@ double staff_level_price(double base_cost, int level);
 // 0 when too short or too slow to count.
 double offline_amount(double net, qint64 elapsed);
 
+// Seasons last a week each: days 1-7 spring, 8-14 summer, 15-21 autumn, 22-28 winter, then again.
+QString season_of_day(int day);
+
+// The day's weather for a season from a uniform draw r in [0, 1).
+QString weather_for(const QString& season, double r);
+
 // Festival sale at a stall level, and the price of the next stall level.
 double festival_sale(double base_tap, int level);
 double festival_upgrade_cost(int level);

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -103,6 +104,8 @@ struct KnownRows {
 // The game's static data. Lookups hand out the rows themselves, so a configuration override is
 // seen by every holder of a row. Rows are never added or removed, so row addresses and indices stay
 // valid for the whole process.
+Q_DECLARE_METATYPE(TitleDef)
+
 class GameConfig : public QObject {
     Q_OBJECT
 

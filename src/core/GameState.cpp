@@ -13,24 +13,11 @@
 
 namespace {
 
-const char* const kSeasons[] = {"spring", "summer", "autumn", "winter"};
-
 int hired_count(const BranchState& branch)
 {
     int hired = 0;
     branch.staff.for_each([&](const QString&, int level) { hired += level > 0 ? 1 : 0; });
     return hired;
-}
-
-QString weather_for(const QString& season, double r)
-{
-    if (season == QLatin1String("winter"))
-        return r < 0.45 ? "snowy" : r < 0.8 ? "cloudy" : "sunny";
-    if (season == QLatin1String("autumn"))
-        return r < 0.4 ? "rainy" : r < 0.72 ? "cloudy" : "sunny";
-    if (season == QLatin1String("summer"))
-        return r < 0.75 ? "sunny" : "cloudy";
-    return r < 0.55 ? "sunny" : r < 0.82 ? "rainy" : "cloudy";
 }
 
 } // namespace
@@ -232,8 +219,8 @@ void GameState::advance_day()
     day_count += 1;
     daily_free_tea_left = 3;
     daily_visit_bonuses_left = 3;
-    season = QLatin1String(kSeasons[((day_count - 1) / 7) % 4]);
-    weather = weather_for(season, random_.uniform());
+    season = Economy::season_of_day(day_count);
+    weather = Economy::weather_for(season, random_.uniform());
     daily_quests = fresh_daily_quests();
     add_gossip(text(QStringLiteral("hud_day"), {{"day", day_count}}) + QStringLiteral(" — ")
                + text(QStringLiteral("weather_") + weather) + QStringLiteral(", ")
