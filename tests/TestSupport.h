@@ -19,6 +19,8 @@ public:
     static double& tick_accumulator(GameState& g) { return g.tick_accumulator_; }
     static qint64& last_saved_unix(GameState& g) { return g.last_saved_unix_; }
     static QString& last_title_id(GameState& g) { return g.last_title_id_; }
+    static void spawn_random_event(GameState& g) { g.spawn_random_event(); }
+    static void tick(GameState& g, double dt) { g.run_tick(dt); }
 };
 
 // A game in its own temporary data directory, with a settable clock and a seeded random source.

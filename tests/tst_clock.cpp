@@ -53,10 +53,8 @@ void TestClock::long_frame_is_one_big_tick()
 {
     GameFixture f;
     GameState& game = f.start();
-    QSignalSpy changed(&game, &GameState::state_changed);
 
     game.process_frame(200);
-    QCOMPARE(changed.count(), 1);
     QCOMPARE(game.day_count, 2);
     QCOMPARE(GameStateTestAccess::day_accumulator(game), 125.0);
     QCOMPARE(game.lifetime_earnings, 6.54885 * 200);

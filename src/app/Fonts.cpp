@@ -1,2 +1,39 @@
 #include "app/Fonts.h"
-namespace Fonts { void install_application_font() {} }
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QStringList>
+#include <QtDebug>
+
+namespace {
+const char* const kFontFiles[] = {":/fonts/AppFont.ttf", ":/fonts/AppFont-Bold.ttf"};
+}
+
+namespace Fonts {
+
+void install_application_font()
+{
+    // The interface font is embedded so that Turkish letters and the lira sign render the same on
+    // every machine, whatever fonts the system has.
+    QString family;
+    for (const char* file : kFontFiles) {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        if (families.isEmpty()) {
+            qWarning("Fonts: could not load %s", file);
+            continue;
+        }
+        if (family.isEmpty())
+            family = families.first();
+    }
+    if (family.isEmpty())
+        return;
+
+    QFont font = QGuiApplication::font();
+    font.setFamilies({family});
+    font.setStyleStrategy(QFont::PreferAntialias);
+    QGuiApplication::setFont(font);
+}
+
+} // namespace Fonts

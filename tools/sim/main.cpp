@@ -1,1 +1,115 @@
-int main() { return 0; }
+#include "Simulator.h"
+
+#include "app/Fonts.h"
+
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QTextStream>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "zerbostan-sim: %s\n", qPrintable(message));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Drawing the chart needs a GUI application; it never opens a window.
+    const bool wants_chart = [&] {
+        for (int i = 1; i < argc; ++i)
+            if (QByteArray(argv[i]).startsWith("--chart"))
+                return true;
+        return false;
+    }();
+    if (wants_chart && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app = wants_chart ? std::make_unique<QGuiApplication>(argc, argv)
+                                                        : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zerbostan-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Runs the game's economy headless and reports where it ends."));
+    parser.addHelpOption();
+    const QCommandLineOption seconds_opt("seconds", "Simulated seconds.", "S");
+    const QCommandLineOption days_opt("days", "Simulated game days (75 s each).", "N");
+    const QCommandLineOption dt_opt("dt", "Frame length in seconds (default 0.25).", "D", "0.25");
+    const QCommandLineOption seed_opt("seed", "Seed of the random source (default 1).", "N", "1");
+    const QCommandLineOption now_opt("now", "Unix time at the start (default: the system clock).", "UNIX");
+    const QCommandLineOption save_opt("save", "Start from this save, as the game does at launch.", "FILE");
+    const QCommandLineOption strategy_opt("strategy", "idle (never acts) or greedy.", "idle|greedy", "idle");
+    const QCommandLineOption lang_opt("lang", "Language of the game's texts: tr or en.", "tr|en", "tr");
+    const QCommandLineOption json_opt("json", "Print the end state as one JSON object.");
+    const QCommandLineOption csv_opt("csv", "Write one row per simulated second.", "FILE");
+    const QCommandLineOption chart_opt("chart", "Draw cash and net rate over time as a PNG.", "FILE.png");
+    parser.addOptions({seconds_opt, days_opt, dt_opt, seed_opt, now_opt, save_opt, strategy_opt, lang_opt, json_opt,
+                       csv_opt, chart_opt});
+    parser.process(*app);
+
+    Simulator::Options options;
+    bool ok = true;
+    if (parser.isSet(seconds_opt) && parser.isSet(days_opt))
+        return fail(QStringLiteral("give --seconds or --days, not both"));
+    if (parser.isSet(days_opt)) {
+        const double days = parser.value(days_opt).toDouble(&ok);
+        if (!ok || !std::isfinite(days) || days < 0)
+            return fail(QStringLiteral("--days needs a number of days"));
+        options.seconds = days * 75.0;
+    } else if (parser.isSet(seconds_opt)) {
+        options.seconds = parser.value(seconds_opt).toDouble(&ok);
+        if (!ok || !std::isfinite(options.seconds) || options.seconds < 0)
+            return fail(QStringLiteral("--seconds needs a number of seconds"));
+    }
+    options.dt = parser.value(dt_opt).toDouble(&ok);
+    if (!ok || !std::isfinite(options.dt) || options.dt <= 0)
+        return fail(QStringLiteral("--dt needs a positive frame length"));
+    options.seed = parser.value(seed_opt).toULongLong(&ok);
+    if (!ok)
+        return fail(QStringLiteral("--seed needs a whole number"));
+    options.now = parser.isSet(now_opt) ? parser.value(now_opt).toLongLong(&ok) : QDateTime::currentSecsSinceEpoch();
+    if (!ok)
+        return fail(QStringLiteral("--now needs a Unix time in seconds"));
+    if (!Simulator::parse_strategy(parser.value(strategy_opt), &options.strategy))
+        return fail(QStringLiteral("--strategy is idle or greedy"));
+    options.lang = parser.value(lang_opt);
+    if (options.lang != QLatin1String("tr") && options.lang != QLatin1String("en"))
+        return fail(QStringLiteral("--lang is tr or en"));
+    options.save_file = parser.value(save_opt);
+    options.record_samples = parser.isSet(csv_opt) || parser.isSet(chart_opt);
+
+    if (wants_chart)
+        Fonts::install_application_font();
+
+    Simulator sim(options);
+    QString error;
+    if (!sim.run(&error))
+        return fail(error);
+
+    if (parser.isSet(csv_opt)) {
+        QFile file(parser.value(csv_opt));
+        if (!file.open(QIODevice::WriteOnly) || file.write(sim.csv()) < 0)
+            return fail(QStringLiteral("cannot write %1").arg(parser.value(csv_opt)));
+    }
+    if (parser.isSet(chart_opt) && !sim.chart().save(parser.value(chart_opt), "PNG"))
+        return fail(QStringLiteral("cannot write %1").arg(parser.value(chart_opt)));
+
+    QTextStream out(stdout);
+    if (parser.isSet(json_opt)) {
+        out << QJsonDocument(sim.summary()).toJson(QJsonDocument::Compact) << '\n';
+    } else {
+        const QJsonObject s = sim.summary();
+        for (auto it = s.begin(); it != s.end(); ++it)
+            out << it.key() << ": " << it.value().toVariant().toString() << '\n';
+    }
+    return 0;
+}
