@@ -43,6 +43,14 @@ void BM_TotalNetRate(benchmark::State& state)
 }
 BENCHMARK(BM_TotalNetRate);
 
+void BM_SerializeSave(benchmark::State& state)
+{
+    LateGame late;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(late.game().serialize_save());
+}
+BENCHMARK(BM_SerializeSave)->Unit(benchmark::kMicrosecond);
+
 void BM_SerializeAndSave(benchmark::State& state)
 {
     LateGame late;

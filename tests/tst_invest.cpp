@@ -222,7 +222,7 @@ void TestInvest::refused_purchases()
     GameState& game = f.start();
     game.cash = cash;
     game.get_current_branch().upgrades.set(upgrade, level);
-    const QList<BranchState> branches_before = game.branches;
+    const std::vector<BranchState> branches_before = game.branches;
     QSignalSpy toasts(&game, &GameState::toast_requested);
     QSignalSpy changed(&game, &GameState::state_changed);
 
@@ -417,7 +417,7 @@ void TestInvest::opening_a_branch()
     BranchState& target = *game.find_branch(branch);
     target.upgrades.set("meyve", 7);
     target.upgrades.set("kasa2", 2);
-    const QList<BranchState> branches_before = game.branches;
+    const std::vector<BranchState> branches_before = game.branches;
     QSignalSpy toasts(&game, &GameState::toast_requested);
     QSignalSpy changed(&game, &GameState::state_changed);
 

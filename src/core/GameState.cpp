@@ -33,7 +33,7 @@ GameState::GameState(GameConfig& config, I18n* i18n, SoundManager* sound, const 
     , random_(random)
 {
     for (const BranchDef& row : config_.BRANCHES())
-        branches.append(new_branch(row));
+        branches.push_back(new_branch(row));
     for (const CommodityDef& row : config_.COMMODITIES())
         borsa_inventory.insert(row.id, 0);
     for (const CosmeticDef& row : config_.COSMETICS()) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class I18n;
 class Random;
@@ -36,6 +37,10 @@ public:
     static constexpr int GOSSIP_LIMIT = 25;
     static constexpr qint64 OFFLINE_CAP_SECONDS = 43200;
 
+    // Where save_local puts the save. By default the compact JSON replaces `save.json` atomically;
+    // the balance simulator only notes that a save happened and serialises the newest one at the end.
+    using SaveSink = std::function<void(const GameState&)>;
+
     // `i18n` and `sound` may be absent: texts then are their keys and nothing plays.
     GameState(GameConfig& config, I18n* i18n, SoundManager* sound, const QString& data_dir,
               UnixClock unix_now, Random& random, QObject* parent = nullptr);
@@ -55,7 +60,7 @@ public:
     int golden_apples = 15;
     int day_count = 1;
     QString current_branch_id = QStringLiteral("mahalle");
-    QList<BranchState> branches; // in the order of BRANCHES
+    std::vector<BranchState> branches; // in the order of BRANCHES; never copied behind a held pointer
     QStringList owned_cosmetics;
     QMap<QString, QString> equipped_cosmetics;
     QStringList unlocked_mascots;
@@ -88,6 +93,7 @@ public:
     qint64 last_saved_unix() const { return last_saved_unix_; }
     double event_cooldown() const { return event_cooldown_; }
     QString save_path() const;
+    void set_save_sink(SaveSink sink) { save_sink_ = std::move(sink); }
 
     // ---- Economy -----------------------------------------------------------------------------
     PriceMetrics get_price_metrics(const QString& branch_id = QString()) const;
@@ -176,6 +182,7 @@ private:
     QString data_dir_;
     UnixClock unix_now_;
     Random& random_;
+    SaveSink save_sink_;
 
     // Clock fields; never saved.
     double tick_accumulator_ = 0;

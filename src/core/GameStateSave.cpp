@@ -294,7 +294,10 @@ void GameState::load_save(const QJsonObject& data)
 void GameState::save_local()
 {
     // A failed write is retried by the next save; there is nothing useful to tell the player.
-    AtomicFile::write(save_path(), QJsonDocument(serialize_save()).toJson(QJsonDocument::Compact));
+    if (save_sink_)
+        save_sink_(*this);
+    else
+        AtomicFile::write(save_path(), QJsonDocument(serialize_save()).toJson(QJsonDocument::Compact));
 }
 
 void GameState::load_local()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/SettingsFile.h"
+#include "core/SoundMixer.h"
 
 #include <QHash>
 #include <QObject>
@@ -9,7 +10,7 @@
 #include <memory>
 
 class Random;
-class SoundMixer;
+class MixerDevice;
 class QAudioSink;
 
 // Short sound effects through a fixed pool of six voices, and the "sound_enabled" key of
@@ -20,6 +21,7 @@ class SoundManager : public QObject {
 
 public:
     static constexpr int POOL_SIZE = 6;
+    static_assert(POOL_SIZE == SoundMixer::VOICE_COUNT);
 
     // `random` draws the pitch of "coin" and "click"; it must outlive the service.
     // With `open_audio_output` false no audio device is touched (tests, tools).
@@ -35,9 +37,17 @@ public:
     const SoundMixer& mixer() const { return *mixer_; }
 
 private:
+    std::shared_ptr<const SoundMixer::Sound> find_sound(const QString& sfx_name);
+    void open_output();
+
     SettingsFile settings_;
     Random& random_;
     bool enabled_ = true;
+    bool open_audio_output_;
+    bool output_opened_ = false;
+    QHash<QString, std::shared_ptr<const SoundMixer::Sound>> cache_;
+    // Declared in this order so the sink stops before the stream and the mixer it reads go away.
     std::unique_ptr<SoundMixer> mixer_;
-    QAudioSink* sink_ = nullptr;
+    std::unique_ptr<MixerDevice> device_;
+    std::unique_ptr<QAudioSink> sink_;
 };

@@ -18,8 +18,10 @@
 
 namespace {
 
-// How often the greedy player looks at its investments again while it waits for cash.
-constexpr int kInvestRecheckSteps = 20;
+// The greedy player's visits, and how many visits it waits before it weighs its investments anew
+// while it saves up for one.
+constexpr double kVisitInterval = 1.0;
+constexpr int kInvestRecheckVisits = 5;
 // A branch is worth saving up for once it costs at most this many seconds of income.
 constexpr double kBranchSavingSeconds = 900.0;
 
@@ -90,6 +92,8 @@ bool Simulator::run(QString* error)
     game_ = std::make_unique<GameState>(
         *config_, i18n_.get(), nullptr, data_dir_.path(),
         [this, start] { return start + qint64(std::floor(elapsed_)); }, *random_);
+    // Saving does not change the run: the saves are counted and only the newest is ever written out.
+    game_->set_save_sink([this](const GameState&) { ++saves_; });
     QObject::connect(game_.get(), &GameState::event_triggered, [this] { ++events_seen_; });
     game_->initialize();
 
@@ -122,6 +126,12 @@ void Simulator::record_sample()
 
 void Simulator::play_greedy()
 {
+    // An attentive player looks at the shop about once a second, not on every frame.
+    visit_clock_ += options_.dt;
+    if (visit_clock_ < kVisitInterval)
+        return;
+    visit_clock_ = 0;
+
     answer_event();
     claim_rewards();
 
@@ -138,9 +148,8 @@ void Simulator::play_greedy()
         --invest_recheck_in_;
         return;
     }
-    for (int purchases = 0; purchases < 100 && invest(); ++purchases) {
-    }
-    invest_recheck_in_ = kInvestRecheckSteps;
+    invest();
+    invest_recheck_in_ = kInvestRecheckVisits;
 }
 
 void Simulator::answer_event()
@@ -177,7 +186,7 @@ void Simulator::claim_rewards()
             g.claim_quest(quest.id);
 }
 
-bool Simulator::invest()
+void Simulator::invest()
 {
     GameState& g = *game_;
     const double total_rate = g.get_total_net_rate();
@@ -192,55 +201,58 @@ bool Simulator::invest()
             continue;
         if (best_popularity >= row.req_popularity && row.unlock_cost <= kBranchSavingSeconds * total_rate) {
             if (g.cash >= row.unlock_cost)
-                return g.unlock_branch(row.id);
-            invest_wait_until_cash_ = row.unlock_cost;
-            return false;
+                g.unlock_branch(row.id);
+            else
+                invest_wait_until_cash_ = row.unlock_cost;
+            return;
         }
         break;
     }
 
-    // Otherwise the upgrade level or staff level with the best income gain per lira.
+    // Otherwise the upgrade and staff levels with the best income gain per lira, best first, for as
+    // long as the next one is affordable; then it saves up for that one.
     struct Choice {
         QString branch;
         QString id;
         bool staff = false;
         double cost = 0;
         double ratio = 0;
-    } best;
+    };
+    QList<Choice> choices;
     const auto& upgrades = config_->UPGRADES();
     const auto& roster = config_->STAFF_ROSTER();
     for (BranchState& branch : g.branches) {
         if (!branch.unlocked)
             continue;
         const double before = g.get_branch_net_rate(branch.id);
+        const auto weigh = [&](LevelMap& levels, int index, const QString& id, bool staff, double cost) {
+            const int level = levels.at(index);
+            levels.set_at(index, level + 1);
+            const double gain = g.get_branch_net_rate(branch.id) - before;
+            levels.set_at(index, level);
+            if (cost > 0 && gain > 0)
+                choices.append({branch.id, id, staff, cost, gain / cost});
+        };
         for (int i = 0; i < upgrades.size(); ++i) {
             const int level = branch.upgrades.at(i);
-            if (level >= upgrades[i].max_level)
-                continue;
-            const double cost = Economy::upgrade_level_price(upgrades[i], level);
-            branch.upgrades.set_at(i, level + 1);
-            const double gain = g.get_branch_net_rate(branch.id) - before;
-            branch.upgrades.set_at(i, level);
-            if (cost > 0 && gain / cost > best.ratio)
-                best = {branch.id, upgrades[i].id, false, cost, gain / cost};
+            if (level < upgrades[i].max_level)
+                weigh(branch.upgrades, i, upgrades[i].id, false, Economy::upgrade_level_price(upgrades[i], level));
         }
-        for (int i = 0; i < roster.size(); ++i) {
-            const int level = branch.staff.at(i);
-            const double cost = Economy::staff_level_price(roster[i].base_cost, level);
-            branch.staff.set_at(i, level + 1);
-            const double gain = g.get_branch_net_rate(branch.id) - before;
-            branch.staff.set_at(i, level);
-            if (cost > 0 && gain / cost > best.ratio)
-                best = {branch.id, roster[i].id, true, cost, gain / cost};
+        for (int i = 0; i < roster.size(); ++i)
+            weigh(branch.staff, i, roster[i].id, true, Economy::staff_level_price(roster[i].base_cost, branch.staff.at(i)));
+    }
+    std::stable_sort(choices.begin(), choices.end(), [](const Choice& a, const Choice& b) { return a.ratio > b.ratio; });
+    for (const Choice& choice : choices) {
+        if (g.cash < choice.cost) {
+            invest_wait_until_cash_ = choice.cost;
+            return;
         }
+        if (choice.staff)
+            g.hire_or_upgrade_staff(choice.branch, choice.id);
+        else
+            g.buy_upgrade(choice.branch, choice.id, 1);
     }
-    if (best.id.isEmpty())
-        return false;
-    if (g.cash < best.cost) {
-        invest_wait_until_cash_ = best.cost;
-        return false;
-    }
-    return best.staff ? g.hire_or_upgrade_staff(best.branch, best.id) : g.buy_upgrade(best.branch, best.id, 1);
+    invest_wait_until_cash_ = 0;
 }
 
 // ---- Output ----------------------------------------------------------------------------------
@@ -262,6 +274,7 @@ QJsonObject Simulator::summary() const
         {"seconds_simulated", double(steps_done_) * options_.dt},
         {"strategy", options_.strategy == Strategy::Greedy ? "greedy" : "idle"},
         {"seed", QString::number(options_.seed)},
+        {"saves", saves_},
     };
 }
 

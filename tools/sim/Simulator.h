@@ -52,6 +52,8 @@ public:
     QImage chart() const;
 
     GameState& game() const { return *game_; }
+    // How many times the game saved during the run.
+    int saves() const { return saves_; }
 
     static bool parse_strategy(const QString& text, Strategy* strategy);
 
@@ -59,7 +61,7 @@ private:
     void play_greedy();
     void answer_event();
     void claim_rewards();
-    bool invest();
+    void invest();
     void record_sample();
 
     Options options_;
@@ -74,5 +76,7 @@ private:
     qint64 next_sample_second_ = 0;
     double invest_wait_until_cash_ = 0;
     int invest_recheck_in_ = 0;
+    double visit_clock_ = 0;
+    int saves_ = 0;
     QList<Sample> samples_;
 };

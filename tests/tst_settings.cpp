@@ -1,0 +1,232 @@
+#include "core/I18n.h"
+#include "core/Random.h"
+#include "core/SoundManager.h"
+#include "core/ThemeManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The three services that share settings.json, and the theme palettes.
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void every_service_keeps_the_others_keys();
+    void non_object_file_is_replaced_by_the_writers_key();
+    void unusable_file_gives_defaults_data();
+    void unusable_file_gives_defaults();
+    void failed_write_keeps_the_choice_in_memory();
+
+    void set_dark_writes_only_on_a_change();
+    void toggle_theme_writes_and_notifies_every_time();
+    void set_enabled_writes_every_time();
+
+    void palettes_cover_the_same_opaque_tokens();
+    void get_color_follows_the_theme();
+    void unknown_token_is_white_data();
+    void unknown_token_is_white();
+
+private:
+    QString path() const { return QDir(dir_->path()).filePath(QStringLiteral("settings.json")); }
+    void write_file(const QByteArray& bytes) const;
+    QByteArray file_bytes() const;
+    QJsonObject file_object() const { return QJsonDocument::fromJson(file_bytes()).object(); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    Random random_{7};
+};
+
+void TestSettings::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void TestSettings::write_file(const QByteArray& bytes) const
+{
+    QFile file(path());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray TestSettings::file_bytes() const
+{
+    QFile file(path());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestSettings::every_service_keeps_the_others_keys()
+{
+    write_file(R"({"lang":"en","is_dark":true,"sound_enabled":false,"x":1})");
+    I18n i18n(dir_->path());
+    ThemeManager theme(dir_->path());
+    SoundManager sound(dir_->path(), random_, false);
+    QCOMPARE(i18n.lang(), QStringLiteral("en"));
+    QVERIFY(theme.is_dark());
+    QVERIFY(!sound.enabled());
+
+    theme.toggle_theme();
+    QCOMPARE(file_object(), QJsonDocument::fromJson(R"({"lang":"en","is_dark":false,"sound_enabled":false,"x":1})").object());
+
+    // Each write merges into the file as it is now, not as it was when the service started.
+    sound.set_enabled(true);
+    QCOMPARE(file_object(), QJsonDocument::fromJson(R"({"lang":"en","is_dark":false,"sound_enabled":true,"x":1})").object());
+}
+
+void TestSettings::non_object_file_is_replaced_by_the_writers_key()
+{
+    write_file("[1,2]");
+    I18n i18n(dir_->path());
+    ThemeManager theme(dir_->path());
+    SoundManager sound(dir_->path(), random_, false);
+    QCOMPARE(i18n.lang(), QStringLiteral("tr"));
+    QVERIFY(!theme.is_dark());
+    QVERIFY(sound.enabled());
+
+    sound.set_enabled(false);
+    QCOMPARE(file_bytes(), QByteArray(R"({"sound_enabled":false})"));
+}
+
+void TestSettings::unusable_file_gives_defaults_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("as_directory");
+
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("truncated") << QByteArray(R"({"lang":"en","is_dark":true,"sound_en)") << false;
+    QTest::newRow("binary") << (QByteArray("\xff\xfe", 2) + '\0' + R"({"is_dark":true})") << false;
+    QTest::newRow("json text") << QByteArray(R"("dark")") << false;
+    QTest::newRow("wrong types") << QByteArray(R"({"lang":"EN","is_dark":"true","sound_enabled":0})") << false;
+    QTest::newRow("nulls") << QByteArray(R"({"lang":null,"is_dark":null,"sound_enabled":null})") << false;
+    QTest::newRow("nested") << QByteArray(R"({"settings":{"lang":"en","is_dark":true,"sound_enabled":false}})") << false;
+    QTest::newRow("directory") << QByteArray() << true;
+}
+
+void TestSettings::unusable_file_gives_defaults()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, as_directory);
+    if (as_directory)
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("settings.json")));
+    else
+        write_file(content);
+
+    QCOMPARE(I18n(dir_->path()).lang(), QStringLiteral("tr"));
+    QVERIFY(!ThemeManager(dir_->path()).is_dark());
+    QVERIFY(SoundManager(dir_->path(), random_, false).enabled());
+}
+
+void TestSettings::failed_write_keeps_the_choice_in_memory()
+{
+    // A regular file where the data directory should be: settings.json can never be written.
+    const QString blocked = QDir(dir_->path()).filePath(QStringLiteral("blocked"));
+    QFile(blocked).open(QIODevice::WriteOnly);
+
+    ThemeManager theme(blocked);
+    QSignalSpy changed(&theme, &ThemeManager::theme_changed);
+    theme.toggle_theme();
+    QVERIFY(theme.is_dark());
+    QCOMPARE(changed.count(), 1);
+
+    SoundManager sound(blocked, random_, false);
+    sound.set_enabled(false);
+    QVERIFY(!sound.enabled());
+}
+
+void TestSettings::set_dark_writes_only_on_a_change()
+{
+    ThemeManager theme(dir_->path());
+    QSignalSpy changed(&theme, &ThemeManager::theme_changed);
+
+    theme.set_dark(false);
+    QVERIFY(!QFile::exists(path()));
+    QCOMPARE(changed.count(), 0);
+
+    theme.set_dark(true);
+    QCOMPARE(file_bytes(), QByteArray(R"({"is_dark":true})"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toBool(), true);
+
+    QVERIFY(QFile::remove(path()));
+    theme.set_dark(true);
+    QVERIFY(!QFile::exists(path()));
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestSettings::toggle_theme_writes_and_notifies_every_time()
+{
+    ThemeManager theme(dir_->path());
+    QSignalSpy changed(&theme, &ThemeManager::theme_changed);
+
+    theme.toggle_theme();
+    QCOMPARE(file_bytes(), QByteArray(R"({"is_dark":true})"));
+    theme.toggle_theme();
+    QCOMPARE(file_bytes(), QByteArray(R"({"is_dark":false})"));
+
+    QVERIFY(!theme.is_dark());
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.at(0).at(0).toBool(), true);
+    QCOMPARE(changed.at(1).at(0).toBool(), false);
+}
+
+void TestSettings::set_enabled_writes_every_time()
+{
+    SoundManager sound(dir_->path(), random_, false);
+    sound.set_enabled(true);
+    QCOMPARE(file_bytes(), QByteArray(R"({"sound_enabled":true})"));
+
+    QVERIFY(QFile::remove(path()));
+    sound.set_enabled(true);
+    QCOMPARE(file_bytes(), QByteArray(R"({"sound_enabled":true})"));
+}
+
+void TestSettings::palettes_cover_the_same_opaque_tokens()
+{
+    const auto& light = ThemeManager::LIGHT_PALETTE();
+    const auto& dark = ThemeManager::DARK_PALETTE();
+    QCOMPARE(light.size(), 14);
+    QCOMPARE(QSet<QString>(light.keyBegin(), light.keyEnd()), QSet<QString>(dark.keyBegin(), dark.keyEnd()));
+    for (const auto* palette : {&light, &dark}) {
+        for (auto it = palette->begin(); it != palette->end(); ++it)
+            QVERIFY2((it.value() >> 24) == 0xFF, qPrintable(it.key()));
+    }
+}
+
+void TestSettings::get_color_follows_the_theme()
+{
+    ThemeManager theme(dir_->path());
+    QCOMPARE(theme.get_color(QStringLiteral("bg")), Argb(0xFFE8EFE2));
+    QCOMPARE(theme.get_color(QStringLiteral("header_bg")), Argb(0xFF1C573A));
+    theme.set_dark(true);
+    QCOMPARE(theme.get_color(QStringLiteral("bg")), Argb(0xFF121A15));
+    QCOMPARE(theme.get_color(QStringLiteral("header_bg")), Argb(0xFF1C573A));
+}
+
+void TestSettings::unknown_token_is_white_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::newRow("unknown") << QStringLiteral("accent_purple");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("other case") << QStringLiteral("BG");
+}
+
+void TestSettings::unknown_token_is_white()
+{
+    QFETCH(QString, token);
+    ThemeManager theme(dir_->path());
+    QCOMPARE(theme.get_color(token), Argb(0xFFFFFFFF));
+    theme.set_dark(true);
+    QCOMPARE(theme.get_color(token), Argb(0xFFFFFFFF));
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
