@@ -335,11 +335,19 @@ QImage Simulator::chart() const
         max_rate = std::max(max_rate, s.net_rate);
         min_rate = std::min(min_rate, s.net_rate);
     }
-    max_cash *= 1.05;
-    max_rate *= 1.05;
+    // Growth that spans many orders of magnitude is drawn on a logarithmic scale (from 1 lira up),
+    // otherwise the early game would be a flat line.
+    const bool logarithmic = max_cash > 1e4 || max_rate > 1e3;
+    const auto scale = [&](double v) { return logarithmic ? std::log10(std::max(1.0, v)) : v; };
+    const auto unscale = [&](double v) { return logarithmic ? std::pow(10.0, v) : v; };
+    const double cash_top = scale(max_cash) * 1.05;
+    const double rate_top = scale(max_rate) * 1.05;
+    const double rate_bottom = logarithmic ? 0.0 : min_rate;
     const auto x_of = [&](double t) { return plot.left() + t / max_time * plot.width(); };
-    const auto cash_y = [&](double v) { return plot.bottom() - v / max_cash * plot.height(); };
-    const auto rate_y = [&](double v) { return plot.bottom() - (v - min_rate) / (max_rate - min_rate) * plot.height(); };
+    const auto cash_y = [&](double v) { return plot.bottom() - scale(v) / cash_top * plot.height(); };
+    const auto rate_y = [&](double v) {
+        return plot.bottom() - (scale(v) - rate_bottom) / (rate_top - rate_bottom) * plot.height();
+    };
 
     // Grid and axis labels: cash on the left, net rate on the right, time below.
     font.setPixelSize(13);
@@ -353,17 +361,17 @@ QImage Simulator::chart() const
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         p.setPen(style.cash);
         p.drawText(QRectF(0, y - 10, style.margin_left - 10, 20), Qt::AlignRight | Qt::AlignVCenter,
-                   TextFormat::format_money(f * max_cash, true));
+                   TextFormat::format_money(unscale(f * cash_top), true));
         p.setPen(style.rate);
         p.drawText(QRectF(plot.right() + 10, y - 10, style.margin_right - 10, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                   TextFormat::format_rate(min_rate + f * (max_rate - min_rate), true));
+                   TextFormat::format_rate(unscale(rate_bottom + f * (rate_top - rate_bottom)), true));
         const double x = plot.left() + f * plot.width();
         p.setPen(style.muted);
         p.drawText(QRectF(x - 60, plot.bottom() + 8, 120, 20), Qt::AlignCenter,
                    QStringLiteral("%1 s").arg(qRound64(f * max_time)));
     }
     p.drawText(QRectF(plot.left(), plot.bottom() + 32, plot.width(), 24), Qt::AlignCenter,
-               QStringLiteral("simulated time"));
+               logarithmic ? QStringLiteral("simulated time (logarithmic money scale)") : QStringLiteral("simulated time"));
 
     // The two curves.
     QPainterPath cash_path, rate_path;
