@@ -1,5 +1,6 @@
 #include "core/GameState.h"
 
+#include "core/AppleBoosts.h"
 #include "core/Economy.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@ namespace {
 
 constexpr int kMilestoneLevels = 25;
 constexpr int kApplesPerMilestone = 3;
-constexpr int kAppleTeaPrice = 5;
 
 } // namespace
 
@@ -121,11 +121,13 @@ bool GameState::treat_staff_morale(const QString& branch_id, bool use_apples)
         return false;
 
     if (use_apples) {
-        if (golden_apples < kAppleTeaPrice) {
+        // The apple tea is the store's morale pack.
+        const int price = AppleBoost::find(QStringLiteral("morale"))->price_apples;
+        if (golden_apples < price) {
             refuse("upgrades_insufficient");
             return false;
         }
-        golden_apples -= kAppleTeaPrice;
+        golden_apples -= price;
         branch->morale = std::min(100.0, branch->morale + 40.0);
         play("gift");
     } else {
