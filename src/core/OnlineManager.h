@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class GameConfig;
+class GameState;
+class I18n;
+class QNetworkAccessManager;
+class Random;
+class SoundManager;
+
+// The game's only client of the game server: the request layer, the session (token, player id,
+// account name) and device identity kept in `auth.json`, the periodic save sync, and the online
+// services (exchange, leaderboard with rival, shop visits, player market, chat) with their caches.
+// The game plays on without it: a request that cannot reach the server only turns the game offline.
+class OnlineManager : public QObject {
+    Q_OBJECT
+
+public:
+    // An address under a reserved name that never resolves: an unconfigured game stays offline.
+    static constexpr const char* DEFAULT_BASE_URL = "https://api.zerbostan.invalid";
+    static constexpr double SYNC_INTERVAL = 45.0;
+    static constexpr int REQUEST_TIMEOUT_MS = 8000;
+    static constexpr int CHAT_CACHE_LIMIT = 60;
+
+    using Completion = std::function<void(bool ok, const QJsonObject& response)>;
+
+    struct Dependencies {
+        GameConfig* config = nullptr;   // needed: seeds the exchange cache
+        GameState* game = nullptr;      // may be absent (tests): operations that need it do nothing
+        I18n* i18n = nullptr;           // may be absent: toasts are their keys
+        SoundManager* sound = nullptr;  // may be absent
+        Random* random = nullptr;       // device ids without a platform identifier
+        std::function<qint64()> unix_now;
+        // The platform's unique device identifier; empty when there is none.
+        std::function<QString()> platform_device_id;
+    };
+
+    // `base_url_override` (the --server launch option) wins over `server_url.txt`; it is never written.
+    OnlineManager(const QString& data_dir, Dependencies deps, const QString& base_url_override = QString(),
+                  QObject* parent = nullptr);
+    ~OnlineManager() override;
+
+    // Tests shorten the 8 s transfer timeout.
+    void set_request_timeout_ms(int ms) { request_timeout_ms_ = ms; }
+
+    // Called once per displayed frame: the periodic save sync while a session exists.
+    void process_frame(double delta);
+
+    // ---- Session (state) ---------------------------------------------------------------------
+    QString base_url;
+    bool is_online = false;
+    QString auth_token;
+    qint64 player_id = 0;
+    QString username;
+    QString device_id;
+    bool guest_auth_in_flight() const { return guest_in_flight_; }
+
+    // ---- Caches --------------------------------------------------------------------------------
+    QJsonArray cached_borsa;
+    QJsonArray cached_leaderboard;
+    QJsonObject cached_rival;
+    QJsonArray cached_listings;
+    QJsonArray cached_recent_trades;
+    QJsonArray cached_chat;
+    qint64 last_chat_id = 0;
+
+    // ---- Session operations --------------------------------------------------------------------
+    void ensure_session(const QString& shop_name = QString());
+    void guest_auth(const QString& shop_name);
+    void bind_account(const QString& new_user, const QString& password);
+    void login(const QString& user, const QString& password);
+
+    // The request layer: every call of the game's API goes through here. `path` starts with "/".
+    void _request(const QByteArray& method, const QString& path, const QJsonObject& body, Completion completion,
+                  bool use_auth = true);
+
+    // ---- Online game services --------------------------------------------------------------------
+    void sync_save();
+    void refresh_all();
+    void fetch_borsa();
+    void trade_borsa(const QString& commodity_id, const QString& side, int qty);
+    void fetch_leaderboard();
+    void visit_shop(qint64 target_player_id);
+    void send_visit_gift(qint64 target_player_id);
+    void fetch_market_listings();
+    void create_market_listing(const QString& commodity_id, int qty, double unit_price);
+    void buy_market_listing(qint64 listing_id, double total_price, const QString& commodity_id, int qty);
+    void cancel_market_listing(qint64 listing_id, const QString& commodity_id, int qty);
+    void fetch_chat(qint64 since_id = 0);
+    void send_chat(const QString& message);
+
+    // Price of one unit on the exchange: the cached quote, else the catalogue's base price.
+    double price_of(const QString& commodity_id) const;
+
+    QString auth_path() const;
+    QString server_override_path() const;
+
+signals:
+    void connection_changed(bool is_online);
+    void auth_completed(bool ok, const QJsonObject& info);
+    void action_feedback(bool ok, const QString& action_name, const QJsonObject& data);
+    void save_synced(bool ok, const QJsonObject& info);
+    void borsa_updated(const QJsonArray& commodities);
+    void leaderboard_updated(const QJsonArray& entries, const QJsonObject& rival);
+    void market_updated(const QJsonArray& listings, const QJsonArray& recent_trades);
+    void chat_updated(const QJsonArray& messages);
+    void shop_visited(const QJsonObject& shop_data);
+
+private:
+    void set_online(bool online);
+    void write_auth() const;
+    void seed_borsa();
+    QString generate_device_id() const;
+
+    QString data_dir_;
+    Dependencies deps_;
+    QNetworkAccessManager* network_ = nullptr;
+    int request_timeout_ms_ = REQUEST_TIMEOUT_MS;
+    double sync_accumulator_ = 0;
+    bool guest_in_flight_ = false;
+};

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class GameConfig;
+class I18n;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Keeps the installed game current without a new app build: at boot it verifies and mounts the
+// installed patch pack; a check fetches the update manifest, applies a configuration override,
+// announces a newer app build, or downloads, verifies and installs a newer patch pack, which takes
+// effect on the next reload into the boot screen.
+class OtaManager : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* CURRENT_APK_VERSION = "1.0.0";
+    static constexpr int MANIFEST_TIMEOUT_MS = 7000;
+    static constexpr int PACK_TIMEOUT_MS = 60000;
+
+    struct Dependencies {
+        GameConfig* config = nullptr; // configuration overrides; may be absent
+        I18n* i18n = nullptr;         // status texts; may be absent (the key is the text)
+        // The server's base address (OnlineManager::base_url), read at every check.
+        std::function<QString()> base_url;
+    };
+
+    OtaManager(const QString& data_dir, Dependencies deps, QObject* parent = nullptr);
+    ~OtaManager() override;
+
+    // Tests shorten the timeouts.
+    void set_timeouts_ms(int manifest_ms, int pack_ms);
+
+    // Called once per displayed frame: download progress.
+    void process_frame(double delta);
+
+    // ---- State (readable by screens) -------------------------------------------------------------
+    QString installed_pck_version = CURRENT_APK_VERSION;
+    QString installed_pck_sha256;
+    QString installed_config_version = CURRENT_APK_VERSION;
+    QString status_text;
+    double progress = 0.0;
+    bool is_checking = false;
+    bool is_downloading = false;
+    QString pending_reload_version;
+    QString pending_apk_url;
+    QString pending_apk_version;
+
+    // ---- Operations --------------------------------------------------------------------------------
+    QString mount_installed_pck_on_boot();
+    void check_for_updates(bool manual = false);
+    void download_and_apply_pck(const QString& url, const QString& new_version, const QString& expected_sha256);
+    // Asks the shell to return to the boot screen, which mounts the new pack (see reload_requested).
+    void reload_to_apply_ota();
+
+    // ---- Helpers, pure and tested on their own --------------------------------------------------------
+    // <0 when a is older than b, 0 when equal, >0 when newer ("1.0" equals "1.0.0").
+    static int compare_versions(const QString& a, const QString& b);
+    // A manifest location made absolute against the base address.
+    static QString resolve_url(const QString& base_url, const QString& location);
+    // Lowercase hexadecimal SHA-256 of a file, read in 64 KiB chunks; empty when unreadable.
+    static QString file_sha256(const QString& path);
+
+    QString ota_dir() const;
+    QString state_path() const;
+    QString pck_path() const;
+    QString pck_tmp_path() const;
+
+signals:
+    void ota_status_changed(const QString& status_text, double progress);
+    void ota_ready_to_reload(const QString& new_version);
+    void apk_update_available(const QString& latest_version, const QString& apk_url);
+    void config_applied(const QString& version);
+    // The shell switches to the boot screen on this; the services keep running.
+    void reload_requested();
+
+private:
+    void set_status(const QString& key, double notified_progress, const QVariantMap& args = {});
+    void read_state();
+    void write_state() const;
+    void clear_pack();
+    void fetch_config(const QString& url, const QString& version);
+
+    QString data_dir_;
+    Dependencies deps_;
+    QNetworkAccessManager* network_ = nullptr;
+    QPointer<QNetworkReply> download_;
+    int manifest_timeout_ms_ = MANIFEST_TIMEOUT_MS;
+    int pack_timeout_ms_ = PACK_TIMEOUT_MS;
+};
