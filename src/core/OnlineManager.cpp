@@ -1,0 +1,3 @@
+#include "core/OnlineManager.h"
+
+OnlineManager::~OnlineManager() = default;

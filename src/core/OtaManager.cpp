@@ -1,0 +1,3 @@
+#include "core/OtaManager.h"
+
+OtaManager::~OtaManager() = default;
