@@ -12,13 +12,13 @@ const StringRow kRows[] = {
     {"boot_loading", "Tezgâh kuruluyor...", "Setting up the stall..."},
     {"boot_ota_check", "Güncellemeler kontrol ediliyor...", "Checking for updates..."},
     {"boot_ota_mount", "Yama yükleniyor...", "Mounting patch..."},
-    {"boot_ready", "Hazır!", "Ready!"},
+    {"boot_ready", "Açılıyor!", "Ready!"},
 
     // Navigation bar, in tab order
-    {"tab_shop", "Dükkân", "Shop"},
-    {"tab_upgrades", "Geliştir", "Upgrade"},
+    {"tab_shop", "Dükkan", "Shop"},
+    {"tab_upgrades", "Yükselt", "Upgrade"},
     {"tab_store", "Mağaza", "Store"},
-    {"tab_quests", "Görevler", "Quests"},
+    {"tab_quests", "Görev", "Quests"},
     {"tab_staff", "Ekip", "Staff"},
     {"tab_branches", "Şube", "Branch"},
     {"tab_hal", "Hal", "Market"},
@@ -27,7 +27,7 @@ const StringRow kRows[] = {
     {"hud_cash", "KASA", "CASH"},
     {"hud_day", "{day}. gün", "Day {day}"},
     {"hud_popularity", "Popülerlik", "Popularity"},
-    {"hud_congestion", "Kalabalık", "Crowd"},
+    {"hud_congestion", "Yoğunluk", "Crowd"},
     {"hud_customers", "Müşteri", "Guests"},
     {"hud_per_min", "{val}/dk", "{val}/min"},
     {"hud_per_sec", "{val}/sn", "{val}/s"},
@@ -70,8 +70,8 @@ const StringRow kRows[] = {
     {"action_confirm", "Onayla", "Confirm"},
     {"action_ok", "Tamam", "OK"},
     {"action_buy", "Satın Al", "Buy"},
-    {"action_equip", "Kullan", "Equip"},
-    {"action_equipped", "Kullanılıyor", "Equipped"},
+    {"action_equip", "Kuşan", "Equip"},
+    {"action_equipped", "Kuşanıldı", "Equipped"},
     {"action_free", "Ücretsiz", "Free"},
     {"action_refresh", "Yenile", "Refresh"},
     {"action_send", "Gönder", "Send"},
@@ -100,7 +100,7 @@ const StringRow kRows[] = {
     {"event_veresiye_repaid", "{name} veresiye borcunu ödedi: +{amount}", "{name} repaid their tab: +{amount}"},
 
     // Upgrades tab, refusal and milestone toasts
-    {"upgrades_title", "Tezgâhlar ve Geliştirmeler", "Stalls & Upgrades"},
+    {"upgrades_title", "Tezgâh & Geliştirmeler", "Stalls & Upgrades"},
     {"upgrades_milestone", "×2 • +{apples} Elma", "×2 • +{apples} Apple"},
     {"upgrades_max", "MAKS", "MAX"},
     {"upgrades_effect", "+{val}/sn temel gelir", "+{val}/s base income"},
@@ -109,9 +109,9 @@ const StringRow kRows[] = {
     {"upgrades_milestone_hit", "Kilometre taşı! ×2 gelir ve +{apples} Altın Elma!", "Milestone! ×2 income & +{apples} Golden Apples!"},
 
     // Store tab
-    {"store_title", "Mağaza ve Kozmetik", "Store & Cosmetics"},
+    {"store_title", "Mağaza & Kozmetik", "Store & Cosmetics"},
     {"store_mascots", "Maskotlar", "Mascots"},
-    {"store_cosmetics", "Dekor ve Kıyafetler", "Decor & Outfits"},
+    {"store_cosmetics", "Görünüm & Dekor", "Decor & Outfits"},
     {"store_boosts", "Altın Elma Paketleri", "Golden Apple Packs"},
     {"store_owned", "Sende var", "Owned"},
     {"store_boost_rush", "Altın Saat (10 dakikalık anında gelir)", "Golden Hour (10 min instant income)"},
@@ -121,7 +121,7 @@ const StringRow kRows[] = {
     {"store_no_ads_perk", "Reklamsız Bonus: Günde {left} ücretsiz çay/ikiye katlama hakkı!", "Ad-free bonus: {left} free tea/double claims today!"},
 
     // Quests tab
-    {"quests_title", "Görevler ve Veresiye Defteri", "Quests & Ledger"},
+    {"quests_title", "Görevler & Defter", "Quests & Ledger"},
     {"quests_daily", "Günlük Görevler", "Daily Quests"},
     {"quests_veresiye", "Veresiye Defteri", "Credit Ledger"},
     {"quests_veresiye_empty", "Açık veresiye hesabı yok.", "No open credit tabs."},
@@ -137,24 +137,24 @@ const StringRow kRows[] = {
     {"quest_claimed_toast", "Görev ödülü alındı!", "Quest reward claimed!"},
 
     // Staff tab; "staff_net" also on the branches tab
-    {"staff_title", "Ekip ve Moral", "Team & Morale"},
+    {"staff_title", "Ekip & Moral", "Team & Morale"},
     {"staff_count", "{count} / {max} kadro", "{count} / {max} staff"},
     {"staff_morale", "EKİP MORALİ", "TEAM MORALE"},
     {"staff_salary", "Maaş", "Salary"},
     {"staff_net", "Net", "Net"},
     {"staff_treat_tea", "Çay İkram Et", "Serve Tea"},
     {"staff_treat_tea_free", "Ücretsiz Çay ({left})", "Free Tea ({left})"},
-    {"staff_treat_tea_apple", "Moral Ziyafeti (5 Elma)", "Morale Feast (5 Apples)"},
+    {"staff_treat_tea_apple", "Moral Şöleni (5 Elma)", "Morale Feast (5 Apples)"},
     {"staff_hire", "İşe Al", "Hire"},
-    {"staff_upgrade", "Eğit", "Train"},
+    {"staff_upgrade", "Geliştir", "Train"},
     {"staff_eff", "Verim: %{val}", "Eff: {val}%"},
     {"staff_sleeping", "Ekip yorgun! Çay ikram et.", "Team tired! Serve some tea."},
 
     // Branches tab and branch messages
     {"branches_title", "Şube Haritası", "Branch Map"},
     {"branches_here", "Buradasın", "You are here"},
-    {"branches_go", "Buraya Geç", "Switch here"},
-    {"branches_open", "Şube Aç", "Open branch"},
+    {"branches_go", "Tezgâha git", "Switch here"},
+    {"branches_open", "Şube aç", "Open branch"},
     {"branches_req_pop", "Gerekli Popülerlik: {pop}", "Req. Popularity: {pop}"},
     {"branches_mult", "Gelir Çarpanı: ×{mult}", "Income Mult: ×{mult}"},
     {"branches_unlocked", "Yeni şube açıldı: {name}!", "New branch unlocked: {name}!"},
@@ -162,11 +162,11 @@ const StringRow kRows[] = {
     // Online hall tab, visit dialog and online toasts
     {"hal_title", "Online Hal", "Online Market"},
     {"hal_sub_borsa", "Borsa", "Exchange"},
-    {"hal_sub_leaders", "Komşular", "Neighbors"},
+    {"hal_sub_leaders", "Mahalleler", "Neighbors"},
     {"hal_sub_market", "Pazar", "P2P"},
     {"hal_sub_chat", "Sohbet", "Chat"},
     {"hal_offline_notice", "Çevrimdışı mod — Yerel oyun sorunsuz çalışıyor.", "Offline mode — Local game works smoothly."},
-    {"hal_connected", "Canlı", "Live"},
+    {"hal_connected", "Canlı Bağlantı", "Live"},
     {"hal_owned_qty", "Stok: {qty}", "Stock: {qty}"},
     {"hal_buy_n", "Al {n}", "Buy {n}"},
     {"hal_sell_n", "Sat {n}", "Sell {n}"},
@@ -174,10 +174,10 @@ const StringRow kRows[] = {
     {"hal_market_price", "Birim Fiyat", "Unit Price"},
     {"hal_market_qty", "Adet", "Qty"},
     {"hal_market_empty", "Aktif ilan yok.", "No active listings."},
-    {"hal_market_cancel", "İptal Et", "Cancel"},
-    {"hal_chat_placeholder", "Komşularına selam ver...", "Say hi to neighbors..."},
+    {"hal_market_cancel", "İptal", "Cancel"},
+    {"hal_chat_placeholder", "Komşulara selam yaz...", "Say hi to neighbors..."},
     {"hal_chat_empty", "Henüz mesaj yok.", "No messages yet."},
-    {"hal_visit_gift", "Çay Ismarla (+1 Elma)", "Gift Tea (+1 Apple)"},
+    {"hal_visit_gift", "Çay Hediye Et (+1 Elma)", "Gift Tea (+1 Apple)"},
     {"hal_visiting_badge", "Ziyaret: {name}", "Visiting: {name}"},
     {"hal_rank", "#{rank}", "#{rank}"},
     {"hal_online_dot", "Çevrimiçi", "Online"},
@@ -192,7 +192,7 @@ const StringRow kRows[] = {
     {"modal_welcome_start", "Tezgâhı Aç", "Open Stall"},
 
     // Offline earnings dialog
-    {"modal_offline_title", "Tekrar Hoş Geldin!", "Welcome Back!"},
+    {"modal_offline_title", "Hoş Geldin!", "Welcome Back!"},
     {"modal_offline_desc", "{time} yokken ekibin çalıştı ve kazandı:", "While you were away ({time}), your team earned:"},
 
     // Daily gift dialog
@@ -210,14 +210,14 @@ const StringRow kRows[] = {
     {"modal_album_title", "18 Günlük Meyve Albümü", "18-Day Fruit Album"},
 
     // Festival dialog; the title also on the store tab
-    {"modal_festival_title", "Mevsim Şenliği: Nar Haftası", "Seasonal Fest: Pomegranate Week"},
+    {"modal_festival_title", "Mevsimlik Şenlik: Nar Haftası", "Seasonal Fest: Pomegranate Week"},
     {"modal_festival_desc", "Hızlı satış ve şenlik ödülleri için tezgâha dokun!", "Tap the stall for quick sales and fest rewards!"},
     {"modal_festival_sell", "Satış Yap (+{val})", "Sell (+{val})"},
     {"modal_festival_upgrade", "Tezgâh Geliştir ({cost})", "Upgrade Stall ({cost})"},
     {"modal_festival_progress", "Şenlik İlerlemesi", "Festival Progress"},
 
     // Settings dialog
-    {"modal_settings_title", "Profil ve Ayarlar", "Profile & Settings"},
+    {"modal_settings_title", "Profil & Ayarlar", "Profile & Settings"},
     {"modal_settings_shop", "Dükkân Adı", "Shop Name"},
     {"modal_settings_title_rank", "Unvan", "Title"},
     {"modal_settings_lang", "Dil", "Language"},
@@ -229,7 +229,7 @@ const StringRow kRows[] = {
     {"modal_settings_off", "Kapalı", "Off"},
 
     // Account section of the settings dialog
-    {"modal_account_title", "Hesap Bağla / Giriş Yap", "Bind Account / Login"},
+    {"modal_account_title", "Hesap Bağla / Giriş", "Bind Account / Login"},
     {"modal_account_user", "Kullanıcı Adı", "Username"},
     {"modal_account_pass", "Şifre", "Password"},
     {"modal_account_bind", "Hesabı Bağla", "Bind Account"},
@@ -237,13 +237,13 @@ const StringRow kRows[] = {
     {"modal_account_logged_in", "Bağlı hesap: {user}", "Signed in as: {user}"},
 
     // Version and update section, and the updater's status texts
-    {"modal_ota_title", "Sürüm ve OTA Güncellemeleri", "Version & OTA Updates"},
+    {"modal_ota_title", "Sürüm & OTA Güncelleme", "Version & OTA Updates"},
     {"modal_ota_apk", "APK Sürümü: {ver}", "APK Version: {ver}"},
     {"modal_ota_pck", "Yama (.pck): {ver}", "Patch (.pck): {ver}"},
     {"modal_ota_cfg", "Denge (JSON): {ver}", "Balance (JSON): {ver}"},
-    {"modal_ota_check", "Güncellemeleri Kontrol Et", "Check Updates"},
+    {"modal_ota_check", "Güncelleme Kontrol Et", "Check Updates"},
     {"modal_ota_reload", "Şimdi Yeniden Başlat", "Restart Now"},
-    {"modal_ota_apk_dl", "Yeni APK'yı İndir", "Download New APK"},
+    {"modal_ota_apk_dl", "Yeni APK İndir", "Download New APK"},
     {"modal_ota_up_to_date", "Oyun güncel!", "Game is up to date!"},
     {"modal_ota_downloading", "İndiriliyor... %{pct}", "Downloading... {pct}%"},
     {"modal_ota_ready", "Yeni yama hazır! Uygulamak için yeniden başlat.", "New patch ready! Restart to apply."},
