@@ -4,6 +4,8 @@
 #include "core/SoundMixer.h"
 #include "core/WavDecoder.h"
 
+#include "TestPack.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -174,7 +176,7 @@ void TestSound::init()
     QVERIFY(dir_->isValid());
 }
 
-void TestSound::cleanup() { Assets::set_overlay_dir(QString()); }
+void TestSound::cleanup() { Assets::unmount_pack(); }
 
 void TestSound::seventh_play_reuses_the_first_voice()
 {
@@ -285,18 +287,15 @@ void TestSound::disabled_plays_nothing()
 
 void TestSound::missing_sound_is_looked_up_again()
 {
-    const QString overlay = QDir(dir_->path()).filePath(QStringLiteral("pack"));
-    Assets::set_overlay_dir(overlay);
     SoundManager sound(dir_->path(), random_, false);
 
     sound.play(QStringLiteral("chime"));
     QCOMPARE(sound.mixer().next_index(), 0);
 
-    QVERIFY(QDir().mkpath(overlay + QStringLiteral("/assets/audio")));
-    QFile file(overlay + QStringLiteral("/assets/audio/chime.wav"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(mono_wav({100, 200, 300}));
-    file.close();
+    const QString pack = dir_->filePath(QStringLiteral("patch.pck"));
+    QVERIFY(!TestPack::build(dir_->filePath(QStringLiteral("pack")), {{"assets/audio/chime.wav", mono_wav({100, 200, 300})}},
+                             pack).isEmpty());
+    QVERIFY(Assets::mount_pack(pack));
 
     sound.play(QStringLiteral("chime"));
     QCOMPARE(sound.mixer().next_index(), 1);

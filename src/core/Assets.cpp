@@ -3,14 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QResource>
 
 namespace Assets {
 namespace {
 
-QString& overlay()
+const QString PACK_ROOT = QStringLiteral("/pack");
+
+QString& mounted()
 {
-    static QString dir;
-    return dir;
+    static QString path;
+    return path;
 }
 
 // Asset paths are relative and stay inside the asset tree: a path that climbs out is no asset.
@@ -19,22 +22,38 @@ bool is_safe(const QString& asset_path)
     if (asset_path.isEmpty() || QDir::isAbsolutePath(asset_path) || asset_path.startsWith(QLatin1Char(':')))
         return false;
     const QString clean = QDir::cleanPath(asset_path);
-    return !clean.startsWith(QLatin1String("..")) && !clean.contains(QLatin1String("/../"));
+    return clean != QLatin1String("..") && !clean.startsWith(QLatin1String("../"));
 }
 
 } // namespace
 
-void set_overlay_dir(const QString& dir) { overlay() = dir; }
+bool mount_pack(const QString& path)
+{
+    unmount_pack();
+    // Empty or missing files are no packs; Qt would also leak its read buffer refusing an empty one.
+    if (QFileInfo(path).size() == 0 || !QResource::registerResource(path, PACK_ROOT))
+        return false;
+    mounted() = path;
+    return true;
+}
 
-QString overlay_dir() { return overlay(); }
+void unmount_pack()
+{
+    if (mounted().isEmpty())
+        return;
+    QResource::unregisterResource(mounted(), PACK_ROOT);
+    mounted().clear();
+}
+
+QString mounted_pack() { return mounted(); }
 
 QString resolve(const QString& asset_path)
 {
     if (!is_safe(asset_path))
         return {};
     const QString clean = QDir::cleanPath(asset_path);
-    if (!overlay().isEmpty()) {
-        const QString patched = QDir(overlay()).filePath(clean);
+    if (!mounted().isEmpty()) {
+        const QString patched = QLatin1Char(':') + PACK_ROOT + QLatin1Char('/') + clean;
         if (QFileInfo(patched).isFile())
             return patched;
     }

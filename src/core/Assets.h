@@ -6,15 +6,26 @@
 #include <optional>
 
 // Lookup of the game's packaged assets ("assets/audio/coin.wav", "assets/images/app_icon.png").
-// A mounted patch pack takes precedence over the packaged files; the packaged files are compiled
-// into the game's resources.
+// The packaged files are compiled into the game's resources (":/assets/..."). A patch pack is a
+// binary resource file mounted under ":/pack"; while one is mounted, its files take precedence over
+// the packaged files of the same path. Interface thread only.
 namespace Assets {
 
-// Files of a mounted patch pack are looked up under this directory first; empty unmounts.
-void set_overlay_dir(const QString& dir);
-QString overlay_dir();
+// Registers the pack file under ":/pack", unmounting the previous pack first (two packs under one
+// root would shadow each other). False when the file is not a resource file; nothing is mounted then.
+// Qt's resource reader trusts the offsets inside the file, so only a pack whose digest was verified
+// may be mounted. The file stays memory-mapped while mounted: replace it by renaming a new file
+// over it, never by rewriting it in place.
+bool mount_pack(const QString& path);
 
-// The path to open for an asset, or an empty text when no such asset exists.
+// Nothing happens when no pack is mounted.
+void unmount_pack();
+
+// The file of the mounted pack, or an empty text.
+QString mounted_pack();
+
+// The resource path to open for an asset, or an empty text when no such asset exists or the path
+// is not a plain relative path inside the asset tree.
 QString resolve(const QString& asset_path);
 
 bool exists(const QString& asset_path);

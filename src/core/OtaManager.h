@@ -6,11 +6,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class GameConfig;
 class I18n;
+class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QUrl;
 
 // Keeps the installed game current without a new app build: at boot it verifies and mounts the
 // installed patch pack; a check fetches the update manifest, applies a configuration override,
@@ -23,6 +26,9 @@ public:
     static constexpr const char* CURRENT_APK_VERSION = "1.0.0";
     static constexpr int MANIFEST_TIMEOUT_MS = 7000;
     static constexpr int PACK_TIMEOUT_MS = 60000;
+    // Larger downloads are aborted: no real pack, manifest or override comes near these sizes.
+    static constexpr qint64 MAX_PACK_BYTES = qint64(256) * 1024 * 1024;
+    static constexpr qint64 MAX_MANIFEST_BYTES = qint64(1024) * 1024;
 
     struct Dependencies {
         GameConfig* config = nullptr; // configuration overrides; may be absent
@@ -86,11 +92,26 @@ private:
     void write_state() const;
     void clear_pack();
     void fetch_config(const QString& url, const QString& version);
+    // `base` is the server address the check started with.
+    void on_manifest_finished(QNetworkReply* reply, const QString& base);
+    void process_manifest(const QJsonObject& manifest, const QString& base);
+    void on_download_data();
+    void on_download_finished();
+    void fail_download();
+    // A plain GET without the API's headers, aborted after timeout_ms in total or once the body
+    // exceeds max_bytes; nullptr when the location is no http(s) address.
+    QNetworkReply* start_get(const QUrl& url, int timeout_ms, qint64 max_bytes);
 
     QString data_dir_;
     Dependencies deps_;
     QNetworkAccessManager* network_ = nullptr;
     QPointer<QNetworkReply> download_;
+    std::unique_ptr<QFile> download_file_;
+    QString download_version_;
+    QString download_sha256_;
+    qint64 download_received_ = 0;
+    qint64 download_total_ = -1;
+    bool download_write_failed_ = false;
     int manifest_timeout_ms_ = MANIFEST_TIMEOUT_MS;
     int pack_timeout_ms_ = PACK_TIMEOUT_MS;
 };
