@@ -1,5 +1,7 @@
 #include "app/Fonts.h"
 
+#include "core/Assets.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -7,7 +9,8 @@
 #include <QtDebug>
 
 namespace {
-const char* const kFontFiles[] = {":/fonts/AppFont.ttf", ":/fonts/AppFont-Bold.ttf"};
+// Looked up like every other asset, so a mounted patch pack can replace them.
+const char* const kFontFiles[] = {"assets/fonts/AppFont.ttf", "assets/fonts/AppFont-Bold.ttf"};
 }
 
 namespace Fonts {
@@ -18,7 +21,8 @@ void install_application_font()
     // every machine, whatever fonts the system has.
     QString family;
     for (const char* file : kFontFiles) {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        const std::optional<QByteArray> data = Assets::read(QString::fromLatin1(file));
+        const int id = data ? QFontDatabase::addApplicationFontFromData(*data) : -1;
         const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {
             qWarning("Fonts: could not load %s", file);

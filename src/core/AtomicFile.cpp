@@ -8,12 +8,16 @@
 
 namespace AtomicFile {
 
-bool write(const QString& path, const QByteArray& data)
+bool write(const QString& path, const QByteArray& data, std::optional<QFileDevice::Permissions> permissions)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    if (permissions && !file.setPermissions(*permissions)) {
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(data) != data.size()) {
         file.cancelWriting();
         return false;
@@ -41,9 +45,9 @@ std::optional<QJsonObject> read_object(const QString& path)
     return doc.object();
 }
 
-bool write_object(const QString& path, const QJsonObject& object)
+bool write_object(const QString& path, const QJsonObject& object, std::optional<QFileDevice::Permissions> permissions)
 {
-    return write(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return write(path, QJsonDocument(object).toJson(QJsonDocument::Compact), permissions);
 }
 
 } // namespace AtomicFile

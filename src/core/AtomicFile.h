@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QJsonObject>
 #include <QString>
 
@@ -11,7 +12,10 @@
 namespace AtomicFile {
 
 // Replaces the file with `data`; creates the directory when needed. False when nothing was written.
-bool write(const QString& path, const QByteArray& data);
+// With `permissions` the new file gets exactly those before the first byte is written, so a private
+// file's content is never readable by others, whatever the old file or the umask allowed.
+bool write(const QString& path, const QByteArray& data,
+           std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
 // The whole content, or nothing when the file is missing or cannot be opened.
 std::optional<QByteArray> read(const QString& path);
@@ -20,6 +24,7 @@ std::optional<QByteArray> read(const QString& path);
 std::optional<QJsonObject> read_object(const QString& path);
 
 // Writes the object as compact JSON.
-bool write_object(const QString& path, const QJsonObject& object);
+bool write_object(const QString& path, const QJsonObject& object,
+                  std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
 } // namespace AtomicFile

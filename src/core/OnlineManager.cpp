@@ -1,3 +1,340 @@
 #include "core/OnlineManager.h"
 
-OnlineManager::~OnlineManager() = default;
+#include "core/AtomicFile.h"
+#include "core/GameConfig.h"
+#include "core/GameState.h"
+#include "core/Random.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double SEED_FALLBACK_PRICE = 40.0;
+constexpr int SEED_HISTORY_LENGTH = 6;
+
+// An address is taken only with an explicit web scheme; one trailing "/" is dropped because every
+// path brings its own.
+QString accepted_base_url(const QString& text)
+{
+    QString url = text.trimmed();
+    if (!url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://")))
+        return QString();
+    if (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    return url;
+}
+
+// The token goes into a request header: anything but visible ASCII (a line break above all) could
+// smuggle in headers of its own, so such a token is no token at all.
+bool is_sendable_token(const QString& token)
+{
+    return std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+}
+
+QString token_of(const QJsonValue& value)
+{
+    const QString token = value.toString();
+    return is_sendable_token(token) ? token : QString();
+}
+
+} // namespace
+
+OnlineManager::OnlineManager(const QString& data_dir, Dependencies deps, const QString& base_url_override,
+                             QObject* parent)
+    : QObject(parent)
+    , base_url(QString::fromLatin1(DEFAULT_BASE_URL))
+    , data_dir_(data_dir)
+    , deps_(std::move(deps))
+    , network_(new QNetworkAccessManager(this))
+{
+    // A JSON API has no reason to be redirected elsewhere; following a redirect to another origin
+    // would hand the session token to it.
+    network_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+
+    read_server_override(base_url_override);
+    read_auth();
+    if (device_id.isEmpty()) {
+        device_id = generate_device_id();
+        write_auth();
+    }
+    seed_borsa();
+}
+
+OnlineManager::~OnlineManager()
+{
+    // Replies still in flight are aborted with the access manager; their completions must not run
+    // against a half-destroyed manager.
+    for (QNetworkReply* reply : network_->findChildren<QNetworkReply*>())
+        reply->disconnect(this);
+    delete network_;
+}
+
+QString OnlineManager::auth_path() const { return QDir(data_dir_).filePath(QStringLiteral("auth.json")); }
+
+QString OnlineManager::server_override_path() const
+{
+    return QDir(data_dir_).filePath(QStringLiteral("server_url.txt"));
+}
+
+void OnlineManager::read_server_override(const QString& base_url_override)
+{
+    const QString from_launch = accepted_base_url(base_url_override);
+    if (!from_launch.isEmpty()) {
+        base_url = from_launch;
+        return;
+    }
+    if (const auto bytes = AtomicFile::read(server_override_path())) {
+        const QString from_file = accepted_base_url(QString::fromUtf8(*bytes));
+        if (!from_file.isEmpty())
+            base_url = from_file;
+    }
+}
+
+void OnlineManager::read_auth()
+{
+    const auto saved = AtomicFile::read_object(auth_path());
+    if (!saved)
+        return;
+    auth_token = token_of(saved->value(QLatin1String("token")));
+    player_id = json_whole(saved->value(QLatin1String("player_id")));
+    username = saved->value(QLatin1String("username")).toString();
+    device_id = saved->value(QLatin1String("device_id")).toString();
+}
+
+void OnlineManager::write_auth() const
+{
+    // The token is the account's only key: the file is for the player's user alone.
+    const QJsonObject session{
+        {"token", auth_token},
+        {"player_id", player_id},
+        {"username", username},
+        {"device_id", device_id},
+    };
+    AtomicFile::write_object(auth_path(), session, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString OnlineManager::generate_device_id() const
+{
+    const QString platform_id = deps_.platform_device_id ? deps_.platform_device_id() : QString();
+    if (!platform_id.isEmpty()) {
+        const QByteArray digest = QCryptographicHash::hash(platform_id.toUtf8(), QCryptographicHash::Sha256).toHex();
+        return QStringLiteral("dv_") + QString::fromLatin1(digest.left(20));
+    }
+    const qint64 now = deps_.unix_now ? deps_.unix_now() : QDateTime::currentSecsSinceEpoch();
+    const quint32 draw = deps_.random ? quint32(deps_.random->uniform() * 4294967296.0)
+                                      : QRandomGenerator::system()->generate();
+    return QStringLiteral("dv_%1_%2").arg(now).arg(draw);
+}
+
+void OnlineManager::seed_borsa()
+{
+    cached_borsa = QJsonArray();
+    if (!deps_.config)
+        return;
+    for (const CommodityDef& commodity : deps_.config->COMMODITIES()) {
+        const double price = commodity.base_price > 0 ? commodity.base_price : SEED_FALLBACK_PRICE;
+        QJsonArray history;
+        for (int i = 0; i < SEED_HISTORY_LENGTH; ++i)
+            history.append(price);
+        cached_borsa.append(QJsonObject{
+            {"id", commodity.id},
+            {"name_tr", commodity.name_tr},
+            {"name_en", commodity.name_en},
+            {"price", price},
+            {"base_price", price},
+            {"change_pct", 0.0},
+            {"history", history},
+        });
+    }
+}
+
+qint64 OnlineManager::json_whole(const QJsonValue& value, qint64 fallback)
+{
+    constexpr double limit = 9007199254740992.0; // 2^53: exact in a double, far inside qint64
+    if (!value.isDouble())
+        return fallback;
+    const double number = value.toDouble();
+    if (!std::isfinite(number))
+        return fallback;
+    return qint64(std::clamp(std::trunc(number), -limit, limit));
+}
+
+double OnlineManager::json_real(const QJsonValue& value, double fallback)
+{
+    if (!value.isDouble())
+        return fallback;
+    const double number = value.toDouble();
+    return std::isfinite(number) ? number : fallback;
+}
+
+void OnlineManager::set_online(bool online)
+{
+    if (is_online == online)
+        return;
+    is_online = online;
+    emit connection_changed(is_online);
+}
+
+void OnlineManager::process_frame(double delta)
+{
+    if (auth_token.isEmpty() || !(delta > 0) || !std::isfinite(delta))
+        return;
+    sync_accumulator_ += delta;
+    if (sync_accumulator_ >= SYNC_INTERVAL) {
+        sync_accumulator_ = 0;
+        sync_save();
+    }
+}
+
+// ---- Request layer ---------------------------------------------------------------------------------
+
+// "network_error" carries QNetworkReply::NetworkError as its integer "code": 1 connection refused,
+// 2 remote host closed, 3 host not found, 4 socket timeout, 5 cancelled (the 8 s transfer timeout
+// ends a request this way), 6 TLS handshake failed, 99 unknown network error, 101+ proxy errors.
+void OnlineManager::_request(const QByteArray& method, const QString& path, const QJsonObject& body,
+                             Completion completion, bool use_auth)
+{
+    const QUrl url(base_url + path);
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        // Completions always arrive later, never inside the call that started the request.
+        QMetaObject::invokeMethod(
+            this,
+            [this, completion = std::move(completion)] {
+                set_online(false);
+                if (completion)
+                    completion(false, QJsonObject{{"error", "request_failed"}});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(request_timeout_ms_);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setRawHeader("Accept", "application/json");
+    if (use_auth && !auth_token.isEmpty() && is_sendable_token(auth_token))
+        request.setRawHeader("Authorization", "Bearer " + auth_token.toUtf8());
+
+    QNetworkReply* reply = nullptr;
+    if (method == "GET")
+        reply = network_->get(request);
+    else if (method == "HEAD")
+        reply = network_->head(request);
+    else
+        reply = network_->sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
+
+    connect(reply, &QNetworkReply::finished, this, [this, reply, completion = std::move(completion)] {
+        reply->deleteLater();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            set_online(false);
+            if (completion)
+                completion(false, QJsonObject{{"error", "network_error"}, {"code", int(reply->error())}});
+            return;
+        }
+        const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+        const QJsonObject response = document.isObject() ? document.object() : QJsonObject();
+        const int code = status.toInt();
+        const bool ok = code >= 200 && code <= 299 && response.value(QLatin1String("ok")).toBool(false);
+        set_online(true);
+        if (completion)
+            completion(ok, response);
+    });
+}
+
+// ---- Session -----------------------------------------------------------------------------------------
+
+void OnlineManager::ensure_session(const QString& shop_name)
+{
+    if (!auth_token.isEmpty()) {
+        sync_save();
+        refresh_all();
+        return;
+    }
+    if (guest_in_flight_)
+        return;
+    const QString name = !shop_name.isEmpty() ? shop_name : (deps_.game ? deps_.game->shop_name : QString());
+    guest_auth(name);
+}
+
+void OnlineManager::take_session(const QJsonObject& response)
+{
+    auth_token = token_of(response.value(QLatin1String("token")));
+    player_id = json_whole(response.value(QLatin1String("player_id")));
+    // The first periodic sync follows a full interval after a new token.
+    sync_accumulator_ = 0;
+}
+
+void OnlineManager::guest_auth(const QString& shop_name)
+{
+    guest_in_flight_ = true;
+    const QJsonObject body{{"shop_name", shop_name}, {"device_id", device_id}};
+    _request(
+        "POST", QStringLiteral("/api/auth/guest"), body,
+        [this](bool ok, const QJsonObject& response) {
+            guest_in_flight_ = false;
+            if (!ok) {
+                emit auth_completed(false, response);
+                return;
+            }
+            take_session(response);
+            write_auth();
+            // The server's copy wins only when it has earned more than this device has.
+            const QJsonObject save = response.value(QLatin1String("save_data")).toObject();
+            if (deps_.game && !save.isEmpty()
+                && json_real(save.value(QLatin1String("lifetime_earnings"))) > deps_.game->lifetime_earnings)
+                deps_.game->load_save(save);
+            emit auth_completed(true, response);
+            sync_save();
+            refresh_all();
+        },
+        false);
+}
+
+void OnlineManager::bind_account(const QString& new_user, const QString& password)
+{
+    const QString name = new_user.trimmed();
+    // The password travels in this body only; nothing else keeps it.
+    _request("POST", QStringLiteral("/api/auth/bind"), QJsonObject{{"username", name}, {"password", password}},
+             [this, name](bool ok, const QJsonObject& response) {
+                 if (ok) {
+                     username = name;
+                     write_auth();
+                 }
+                 emit auth_completed(ok, response);
+                 emit action_feedback(ok, QStringLiteral("bind"), response);
+             });
+}
+
+void OnlineManager::login(const QString& user, const QString& password)
+{
+    const QString name = user.trimmed();
+    _request(
+        "POST", QStringLiteral("/api/auth/login"), QJsonObject{{"username", name}, {"password", password}},
+        [this, name](bool ok, const QJsonObject& response) {
+            if (ok) {
+                take_session(response);
+                username = name;
+                write_auth();
+                // The account's progress replaces this device's; the next periodic sync uploads it.
+                const QJsonObject save = response.value(QLatin1String("save_data")).toObject();
+                if (deps_.game && !save.isEmpty())
+                    deps_.game->load_save(save);
+                refresh_all();
+            }
+            emit auth_completed(ok, response);
+            emit action_feedback(ok, QStringLiteral("login"), response);
+        },
+        false);
+}

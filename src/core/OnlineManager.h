@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -117,6 +118,27 @@ private:
     void write_auth() const;
     void seed_borsa();
     QString generate_device_id() const;
+    void read_server_override(const QString& base_url_override);
+    void read_auth();
+    void take_session(const QJsonObject& response);
+
+    // Outside input, read without trust: a value of the wrong type, or a number that is not finite,
+    // gives the fallback; whole numbers drop the fraction and stay within 2^53.
+    static qint64 json_whole(const QJsonValue& value, qint64 fallback = 0);
+    static double json_real(const QJsonValue& value, double fallback = 0.0);
+
+    // Helpers of the game services.
+    QString text(const QString& key, const QVariantMap& args = {}) const;
+    QString money_text(double amount) const;
+    void play(const char* sfx_name) const;
+    void toast(const QString& msg, bool is_error) const;
+    void refuse_locally();
+    void toast_server_error(const QJsonObject& response) const;
+    int stock_of(const QString& commodity_id) const;
+    void change_stock(const QString& commodity_id, qint64 delta);
+    double money_headroom() const;
+    void credit(double amount);
+    void changed_and_saved();
 
     QString data_dir_;
     Dependencies deps_;

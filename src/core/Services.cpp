@@ -1,8 +1,11 @@
 #include "core/Services.h"
 
+#include "core/FrameDriver.h"
 #include "core/GameConfig.h"
 #include "core/GameState.h"
 #include "core/I18n.h"
+#include "core/OnlineManager.h"
+#include "core/OtaManager.h"
 #include "core/Random.h"
 #include "core/SoundManager.h"
 #include "core/ThemeManager.h"
@@ -10,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QRandomGenerator>
+#include <QSysInfo>
 
 namespace {
 Services* g_current = nullptr;
@@ -27,6 +31,7 @@ Services::Services(Options options, QObject* parent)
     random_ = std::make_unique<Random>(seed);
     auto unix_now = options.unix_now ? options.unix_now : [] { return QDateTime::currentSecsSinceEpoch(); };
 
+    frames_ = std::make_unique<FrameDriver>();
     if (options.parts & Config)
         config_ = std::make_unique<GameConfig>();
     if (options.parts & Text)
@@ -38,17 +43,44 @@ Services::Services(Options options, QObject* parent)
     if ((options.parts & Game) && config_) {
         game_ = std::make_unique<GameState>(*config_, i18n_.get(), sound_.get(), data_dir_, unix_now, *random_);
         game_->initialize();
+        connect(frames_.get(), &FrameDriver::frame, game_.get(), &GameState::process_frame);
+    }
+    if ((options.parts & Online) && config_) {
+        OnlineManager::Dependencies deps;
+        deps.config = config_.get();
+        deps.game = game_.get();
+        deps.i18n = i18n_.get();
+        deps.sound = sound_.get();
+        deps.random = random_.get();
+        deps.unix_now = unix_now;
+        deps.platform_device_id = options.platform_device_id
+            ? options.platform_device_id
+            : [] { return QString::fromUtf8(QSysInfo::machineUniqueId()); };
+        online_ = std::make_unique<OnlineManager>(data_dir_, deps, options.server_url);
+        connect(frames_.get(), &FrameDriver::frame, online_.get(), &OnlineManager::process_frame);
+    }
+    if (options.parts & Ota) {
+        OtaManager::Dependencies deps;
+        deps.config = config_.get();
+        deps.i18n = i18n_.get();
+        OnlineManager* online = online_.get();
+        deps.base_url = [online] { return online ? online->base_url : QString::fromLatin1(OnlineManager::DEFAULT_BASE_URL); };
+        ota_ = std::make_unique<OtaManager>(data_dir_, deps);
+        connect(frames_.get(), &FrameDriver::frame, ota_.get(), &OtaManager::process_frame);
     }
 }
 
 Services::~Services()
 {
-    // Reverse start-up order: the game state goes before the services it uses.
+    // Reverse start-up order: every service goes before the services it uses.
+    ota_.reset();
+    online_.reset();
     game_.reset();
     sound_.reset();
     theme_.reset();
     i18n_.reset();
     config_.reset();
+    frames_.reset();
     if (g_current == this)
         g_current = nullptr;
 }
