@@ -20,6 +20,7 @@ private slots:
     void autosave_every_ten_seconds();
     void title_promotion_is_announced_once();
     void override_raising_threshold_announces_a_fall();
+    void money_stays_finite_at_the_top();
     void hostile_frame_lengths_are_ignored_data();
     void hostile_frame_lengths_are_ignored();
 };
@@ -225,6 +226,18 @@ void TestClock::override_raising_threshold_announces_a_fall()
     game.process_frame(0.25);
     QCOMPARE(titles.count(), 2);
     QCOMPARE(game.get_current_title().id, QStringLiteral("seyyar"));
+}
+
+void TestClock::money_stays_finite_at_the_top()
+{
+    GameFixture f;
+    GameState& game = f.start();
+    game.cash = std::numeric_limits<double>::max();
+    game.lifetime_earnings = std::numeric_limits<double>::max();
+    game.get_current_branch().upgrades.set("kasa3", 25000); // about 4e307 lira per second
+    game.process_frame(0.25);
+    QVERIFY(std::isfinite(game.cash));
+    QVERIFY(std::isfinite(game.lifetime_earnings));
 }
 
 void TestClock::hostile_frame_lengths_are_ignored_data()

@@ -344,8 +344,10 @@ void GameState::add_quest_progress(const QString& type, int amount)
 
 void GameState::earn(double amount)
 {
-    // A hostile save can make rates overflow; money stays a finite number whatever happens.
-    if (!std::isfinite(amount) || amount <= 0)
+    // A hostile save can make rates overflow; money stays a finite number whatever happens, so the
+    // save never holds a value JSON cannot write.
+    if (!std::isfinite(amount) || amount <= 0 || !std::isfinite(cash + amount)
+        || !std::isfinite(lifetime_earnings + amount))
         return;
     cash += amount;
     lifetime_earnings += amount;
