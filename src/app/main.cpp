@@ -1,28 +1,59 @@
-#include "app/Fonts.h"
-#include "app/StatusWindow.h"
-
-#include "core/Assets.h"
 #include "core/FrameDriver.h"
-#include "core/GameState.h"
 #include "core/Services.h"
+#include "ui/GameWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
 #include <QFileInfo>
-#include <QIcon>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QtDebug>
 
+#include <cmath>
+#include <cstring>
+#include <optional>
+
 namespace {
 
-// Frames to let pass before the status screenshot, so that the first tick has been painted.
-constexpr int kScreenshotFrames = 4;
+// Room left for the title bar and a panel when the default height does not fit the screen.
+constexpr int kWindowFrameAllowance = 48;
+// Beyond these factors the window is unusable on any real screen.
+constexpr double kMinScale = 0.25;
+constexpr double kMaxScale = 8.0;
 
 struct LaunchOptions {
     QString data_dir;
     QString screenshot_dir; // empty: screenshot mode is off
+    QString server_url;     // empty: the address of server_url.txt or the default
 };
+
+// The desktop scale factor has to be known before the application object exists, so --scale is
+// read from the raw arguments; the parser later only accepts it.
+std::optional<QByteArray> scale_argument(int argc, char* argv[])
+{
+    const char* const prefix = "--scale=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0)
+            return QByteArray(argv[i] + std::strlen(prefix)).trimmed();
+        if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc)
+            return QByteArray(argv[i + 1]).trimmed();
+    }
+    return std::nullopt;
+}
+
+void apply_scale_factor(int argc, char* argv[])
+{
+    const std::optional<QByteArray> text = scale_argument(argc, argv);
+    if (!text)
+        return;
+    bool ok = false;
+    const double factor = text->toDouble(&ok);
+    if (!ok || !std::isfinite(factor) || factor < kMinScale || factor > kMaxScale) {
+        qWarning("Ignoring --scale=%s: expected a number from %g to %g", text->constData(), kMinScale, kMaxScale);
+        return;
+    }
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(factor));
+}
 
 LaunchOptions parse_arguments(const QApplication& app)
 {
@@ -33,9 +64,12 @@ LaunchOptions parse_arguments(const QApplication& app)
         QStringLiteral("Keep the save and settings in <dir> instead of the user's data directory."),
         QStringLiteral("dir"));
     const QCommandLineOption screenshots_option(QStringLiteral("test-screenshots"),
-        QStringLiteral("Render the window into <dir> and quit."), QStringLiteral("dir"));
-    parser.addOption(data_dir_option);
-    parser.addOption(screenshots_option);
+        QStringLiteral("Take the screenshot tour into <dir> and quit."), QStringLiteral("dir"));
+    const QCommandLineOption server_option(QStringLiteral("server"),
+        QStringLiteral("Talk to the game server at <url> for this run only."), QStringLiteral("url"));
+    const QCommandLineOption scale_option(QStringLiteral("scale"),
+        QStringLiteral("Scale the whole interface by <factor> (for example 1.5)."), QStringLiteral("factor"));
+    parser.addOptions({data_dir_option, screenshots_option, server_option, scale_option});
     parser.process(app);
 
     LaunchOptions options;
@@ -47,60 +81,45 @@ LaunchOptions parse_arguments(const QApplication& app)
     const QStringList screenshot_dirs = parser.values(screenshots_option);
     if (!screenshot_dirs.isEmpty())
         options.screenshot_dir = screenshot_dirs.first().trimmed();
+    options.server_url = parser.value(server_option).trimmed();
     return options;
 }
 
-void save_screenshot(QWidget& window, const QString& dir)
+// The portrait default, shortened to the screen when it does not fit.
+QSize initial_window_size()
 {
-    if (!QDir().mkpath(dir)) {
-        qWarning("Screenshot: cannot create %s", qPrintable(dir));
-        return;
+    QSize size(GameWindow::DEFAULT_WIDTH, GameWindow::DEFAULT_HEIGHT);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableGeometry().size() - QSize(0, kWindowFrameAllowance);
+        size = size.boundedTo(room).expandedTo(QSize(GameWindow::MIN_WIDTH, GameWindow::MIN_HEIGHT));
     }
-    const QString path = QDir(dir).filePath(QStringLiteral("status.png"));
-    if (!window.grab().save(path, "PNG"))
-        qWarning("Screenshot: cannot write %s", qPrintable(path));
+    return size;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    apply_scale_factor(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zerbostan Online"));
     QApplication::setOrganizationName(QStringLiteral("Zerbostan"));
-    Fonts::install_application_font();
 
     const LaunchOptions launch = parse_arguments(app);
-    const bool screenshot_mode = !launch.screenshot_dir.isEmpty();
 
     Services::Options options;
     options.data_dir = launch.data_dir;
+    options.server_url = launch.server_url;
     // A screenshot run is unattended, often on a machine without speakers.
-    options.audio_output = !screenshot_mode;
+    options.audio_output = launch.screenshot_dir.isEmpty();
     Services services(options);
-    GameState* game = services.game();
 
-    StatusWindow window;
+    // The splash mounts the installed patch pack, then the window loads the font and icon from it.
+    GameWindow window(launch.screenshot_dir);
     window.setWindowTitle(QApplication::applicationName());
-    if (const QString icon = Assets::resolve(QStringLiteral("assets/images/app_icon.png")); !icon.isEmpty())
-        window.setWindowIcon(QIcon(icon));
-    window.resize(window.sizeHint());
-
-    FrameDriver frames;
-    if (game)
-        QObject::connect(&frames, &FrameDriver::frame, game, &GameState::process_frame);
-    if (screenshot_mode) {
-        int frames_left = kScreenshotFrames;
-        QObject::connect(&frames, &FrameDriver::frame, &window, [&, frames_left](double) mutable {
-            if (--frames_left != 0)
-                return;
-            frames.stop();
-            save_screenshot(window, launch.screenshot_dir);
-            QCoreApplication::quit();
-        });
-    }
-
+    // Screenshots keep the canvas size whatever the screen, so every tour's images compare.
+    window.resize(launch.screenshot_dir.isEmpty() ? initial_window_size() : window.sizeHint());
     window.show();
-    frames.start();
+    services.frames()->start();
     return app.exec();
 }

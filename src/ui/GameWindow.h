@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class Boot;
+class MainUI;
+class QVBoxLayout;
+
+// The game's top-level window. It shows the boot splash first and, when the splash hands over, a
+// new main screen in its place; an update reload brings a new splash, which hands over to a new
+// main screen. The services outlive every screen. Screens are laid out for a portrait canvas 540 px
+// wide and follow the window's size.
+class GameWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int DEFAULT_WIDTH = 540;
+    static constexpr int DEFAULT_HEIGHT = 960;
+    // Narrower than this, the modal cards (468 px) no longer fit across.
+    static constexpr int MIN_WIDTH = 480;
+    static constexpr int MIN_HEIGHT = 640;
+
+    // `screenshot_dir` is handed to every main screen; empty leaves the screenshot tour off.
+    explicit GameWindow(const QString& screenshot_dir = QString(), QWidget* parent = nullptr);
+
+    // The screen showing now: exactly one of them is set.
+    Boot* boot() const;
+    MainUI* main_ui() const;
+
+    QSize sizeHint() const override;
+
+private:
+    void show_boot();
+    void show_main();
+    // The previous screen goes at the end of the frame: the switch may be asked from inside it.
+    void replace_screen(QWidget* next);
+    // Assets that a freshly mounted patch pack may replace.
+    void apply_boot_assets();
+
+    QString screenshot_dir_;
+    QVBoxLayout* layout_ = nullptr;
+    QPointer<QWidget> screen_;
+    QPointer<Boot> boot_;
+    QPointer<MainUI> main_ui_;
+};

@@ -1,0 +1,314 @@
+#include "ui/MainUI.h"
+
+#include "core/FrameDriver.h"
+#include "core/GameConfig.h"
+#include "core/GameState.h"
+#include "core/I18n.h"
+#include "core/OnlineManager.h"
+#include "core/Services.h"
+#include "core/ThemeManager.h"
+#include "ui/AwningStrip.h"
+#include "ui/HudPanel.h"
+#include "ui/Modals.h"
+#include "ui/NavBar.h"
+#include "ui/PlaceholderTab.h"
+#include "ui/ScreenshotTour.h"
+#include "ui/TabDefs.h"
+#include "ui/TabScreen.h"
+#include "ui/Toast.h"
+#include "ui/UIHelpers.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QInputDevice>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+
+#include <algorithm>
+
+namespace {
+
+struct ShellStyle {
+    int awning_height = 30;
+    int awning_stripes = 13;
+    double awning_stripe_height = 18;
+    // Inner margins of the tab column; the deep bottom lets a tab's end scroll above the bar.
+    QMargins tab_margins{12, 10, 12, 98};
+    int nav_inset = 10; // from the left, right and bottom edges
+    int nav_height = 68;
+    int toast_width = 420;
+    int toast_top = 42;
+    int toast_min_side = 10;
+    QColor bg_fallback{0xE8, 0xEF, 0xE2};
+};
+const ShellStyle STYLE;
+
+const QString WELCOME = QStringLiteral("welcome");
+const QString OFFLINE = QStringLiteral("offline");
+
+TabScreen* default_tab(int index) { return new PlaceholderTab(index == TAB_HAL); }
+
+bool has_touch_screen()
+{
+    const QList<const QInputDevice*> devices = QInputDevice::devices();
+    return std::any_of(devices.begin(), devices.end(), [](const QInputDevice* device) {
+        return device->type() == QInputDevice::DeviceType::TouchScreen;
+    });
+}
+
+} // namespace
+
+MainUI::MainUI(const QString& screenshot_dir, QWidget* parent, TabFactory make_tab)
+    : QWidget(parent), screenshot_dir_(screenshot_dir)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    build(make_tab ? make_tab : TabFactory(default_tab));
+    subscribe();
+    _switch_tab(TAB_SHOP);
+    _refresh_hud();
+    // The welcome, the offline modal or the tour come once this frame's construction is over.
+    QMetaObject::invokeMethod(this, &MainUI::start, Qt::QueuedConnection);
+}
+
+MainUI::~MainUI() { qApp->removeEventFilter(this); }
+
+// ---- Building ------------------------------------------------------------------------------
+
+void MainUI::build(const TabFactory& make_tab)
+{
+    bg_ = UIHelpers::color(QStringLiteral("bg"), STYLE.bg_fallback);
+
+    // The column: the scroll area first, so the header's shadow falls over the scrolled tabs, and
+    // the awning last, over the top edge of the header.
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A phone screen shows no bar: the column scrolls by dragging (and by the wheel on desktops).
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* column = new QWidget;
+    auto* tab_layout = new QVBoxLayout(column);
+    tab_layout->setContentsMargins(STYLE.tab_margins);
+    tab_layout->setSpacing(0);
+    for (int i = 0; i < TAB_COUNT; ++i) {
+        TabScreen* screen = make_tab(i);
+        screen->hide();
+        tab_layout->addWidget(screen);
+        tabs_.append(screen);
+        connect(screen, &TabScreen::open_modal, this, [this](const QString& id, const QVariantMap& payload) {
+            _open_modal(id, payload);
+        });
+        connect(screen, &TabScreen::switch_tab, this, &MainUI::_switch_tab);
+    }
+    tab_layout->addStretch(1);
+    scroll_->setWidget(column);
+    // The shell's background shows through; setWidget would have the column paint over it.
+    scroll_->viewport()->setAutoFillBackground(false);
+    column->setAutoFillBackground(false);
+    QScroller::grabGesture(scroll_->viewport(), has_touch_screen() ? QScroller::TouchGesture
+                                                                   : QScroller::LeftMouseButtonGesture);
+
+    hud_ = new HudPanel(this);
+    connect(hud_, &HudPanel::apple_pressed, this, [this] {
+        UIHelpers::sfx(QStringLiteral("click"));
+        _switch_tab(TAB_STORE);
+    });
+    connect(hud_, &HudPanel::settings_pressed, this, [this] {
+        UIHelpers::sfx(QStringLiteral("click"));
+        _open_modal(QStringLiteral("settings"));
+    });
+
+    awning_ = new AwningStrip(this);
+    awning_->set_stripe_count(STYLE.awning_stripes);
+    awning_->set_stripe_height(STYLE.awning_stripe_height);
+
+    nav_ = new NavBar(this);
+    connect(nav_, &NavBar::item_pressed, this, [this](int index) {
+        UIHelpers::sfx(QStringLiteral("click"));
+        _switch_tab(index);
+    });
+
+    toast_ = new Toast(this);
+    modals_ = new Modals(this);
+    modals_->hide();
+
+    // Escape and the back key reach the shell wherever the focus is, even with none at all.
+    qApp->installEventFilter(this);
+}
+
+void MainUI::subscribe()
+{
+    if (GameState* game = service<GameState>()) {
+        connect(game, &GameState::state_changed, this, [this] {
+            _refresh_hud();
+            tabs_[active_tab_]->refresh_dynamic();
+        });
+        connect(game, &GameState::toast_requested, this, &MainUI::_show_toast);
+        connect(game, &GameState::offline_earnings_ready, this, &MainUI::on_offline_earnings);
+    }
+    if (ThemeManager* theme = service<ThemeManager>())
+        connect(theme, &ThemeManager::theme_changed, this, &MainUI::_rebuild_all_text);
+    if (I18n* i18n = service<I18n>())
+        connect(i18n, &I18n::language_changed, this, &MainUI::_rebuild_all_text);
+    if (GameConfig* config = service<GameConfig>())
+        connect(config, &GameConfig::config_updated, this, &MainUI::_rebuild_all_text);
+    if (FrameDriver* frames = service<FrameDriver>())
+        connect(frames, &FrameDriver::frame, this, &MainUI::_process_frame);
+}
+
+void MainUI::start()
+{
+    GameState* game = service<GameState>();
+    if (screenshot_mode()) {
+        // The tour shows the game's screens, not the first-run dialog.
+        if (game)
+            game->has_completed_welcome = true;
+        tour_ = new ScreenshotTour(*this, screenshot_dir_, this);
+        tour_->start();
+        return;
+    }
+    if (!game)
+        return;
+    if (!game->has_completed_welcome) {
+        _open_modal(WELCOME);
+        return;
+    }
+    if (game->pending_offline_amount > 0)
+        _open_modal(OFFLINE, {{QStringLiteral("seconds"), qlonglong(game->pending_offline_seconds)},
+                              {QStringLiteral("amount"), game->pending_offline_amount}});
+}
+
+// ---- Operations ----------------------------------------------------------------------------
+
+void MainUI::_switch_tab(int index)
+{
+    active_tab_ = std::clamp(index, 0, TAB_COUNT - 1);
+    for (int i = 0; i < TAB_COUNT; ++i) {
+        if (i != active_tab_)
+            tabs_[i]->hide();
+    }
+    tabs_[active_tab_]->show();
+    hud_->set_compact(active_tab_ != TAB_SHOP);
+    QScroller::scroller(scroll_->viewport())->stop();
+    scroll_->verticalScrollBar()->setValue(0);
+    nav_->set_active(active_tab_);
+    TabScreen* screen = tabs_[active_tab_];
+    screen->refresh_dynamic();
+    if (active_tab_ == TAB_HAL) {
+        if (OnlineManager* online = service<OnlineManager>())
+            online->refresh_all();
+        if (screen->has_refresh_sub())
+            screen->refresh_sub();
+    }
+    relayout();
+}
+
+void MainUI::_open_modal(const QString& modal_id, const QVariantMap& payload) { modals_->open_modal(modal_id, payload); }
+
+void MainUI::_show_toast(const QString& text, bool is_error)
+{
+    toast_->show_message(text, is_error);
+    relayout();
+}
+
+void MainUI::_refresh_hud()
+{
+    if (!hud_)
+        return;
+    hud_->refresh();
+    if (const GameState* game = service<GameState>())
+        nav_->set_badges(game->get_pending_notification_counts());
+}
+
+void MainUI::_rebuild_all_text()
+{
+    bg_ = UIHelpers::color(QStringLiteral("bg"), STYLE.bg_fallback);
+    update();
+    hud_->rebuild();
+    nav_->rebuild_look();
+    for (TabScreen* screen : tabs_)
+        screen->refresh_full();
+    nav_->retranslate();
+    nav_->set_active(active_tab_);
+    _refresh_hud();
+    relayout();
+}
+
+void MainUI::_process_frame(double delta) { toast_->advance(delta); }
+
+void MainUI::on_offline_earnings(qint64 seconds, double amount)
+{
+    // Skipped earnings stay pending in the game state until the offline modal's OK clears them.
+    if (screenshot_mode() || modals_->is_open())
+        return;
+    _open_modal(OFFLINE, {{QStringLiteral("seconds"), qlonglong(seconds)}, {QStringLiteral("amount"), amount}});
+}
+
+// ---- Layout, painting and keys -------------------------------------------------------------
+
+void MainUI::relayout()
+{
+    const int w = width();
+    const int h = height();
+
+    awning_->setGeometry(0, 0, w, STYLE.awning_height);
+
+    // The header's body spans the full width right under the awning; its shadow room lies outside.
+    const QMargins hm = hud_->look().shadow_margins();
+    const int hud_w = w + hm.left() + hm.right();
+    const int hud_h = hud_->hasHeightForWidth() ? hud_->heightForWidth(hud_w) : hud_->sizeHint().height();
+    hud_->setGeometry(-hm.left(), STYLE.awning_height - hm.top(), hud_w, hud_h);
+    const int header_bottom = STYLE.awning_height - hm.top() + hud_h - hm.bottom();
+
+    scroll_->setGeometry(0, header_bottom, w, std::max(0, h - header_bottom));
+
+    // The bar's body sits exactly nav_inset from the edges; its shadow room around it.
+    const QMargins nm = nav_->look().shadow_margins();
+    nav_->setGeometry(STYLE.nav_inset - nm.left(), h - STYLE.nav_inset - STYLE.nav_height - nm.top(),
+                      w - 2 * STYLE.nav_inset + nm.left() + nm.right(), STYLE.nav_height + nm.top() + nm.bottom());
+
+    const int toast_w = std::max(0, std::min(STYLE.toast_width, w - 2 * STYLE.toast_min_side));
+    const int toast_h = toast_->hasHeightForWidth() ? toast_->heightForWidth(toast_w) : toast_->sizeHint().height();
+    toast_->setGeometry((w - toast_w) / 2, STYLE.toast_top, toast_w, toast_h);
+
+    modals_->setGeometry(rect());
+}
+
+bool MainUI::event(QEvent* event)
+{
+    // A child's size hint changed (the header switched forms, a toast got longer).
+    if (event->type() == QEvent::LayoutRequest)
+        relayout();
+    return QWidget::event(event);
+}
+
+bool MainUI::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape && key->key() != Qt::Key_Back)
+        return QWidget::eventFilter(watched, event);
+    if (static_cast<QWidget*>(watched)->window() != window() || !isVisible() || !modals_->is_open())
+        return QWidget::eventFilter(watched, event);
+    // The welcome is left only through its start button; the host refuses a close during a spin.
+    if (modals_->active_id() != WELCOME)
+        modals_->close_modal();
+    // While any modal is up the key belongs to it, so the back key does not leave the game.
+    return true;
+}
+
+void MainUI::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), bg_);
+}
+
+void MainUI::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}

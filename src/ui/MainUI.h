@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QVariantMap>
+#include <QVector>
+#include <QWidget>
+
+#include <functional>
+
+class AwningStrip;
+class HudPanel;
+class Modals;
+class NavBar;
+class QScrollArea;
+class ScreenshotTour;
+class TabScreen;
+class Toast;
+
+// The main screen, shown from the boot splash's hand-over to the end of the run: the awning, the
+// header with the shop's numbers, the scrolling area that hosts the seven tab screens, the floating
+// navigation bar, the toast and the modal layer. It keeps the header and the badges current,
+// switches tabs, shows the game's toasts, hands the welcome and offline earnings to their modals and
+// can run the screenshot tour.
+//
+// Laid out for a portrait canvas 540 pixels wide; every child is placed in resizeEvent, so the
+// floating layers (navigation, toast, modals) lie over the column without a layout of their own.
+class MainUI : public QWidget {
+    Q_OBJECT
+
+public:
+    // Creates the tab screen of one slot, by tab index.
+    using TabFactory = std::function<TabScreen*(int index)>;
+
+    static constexpr int TAB_COUNT = 7;
+
+    // `screenshot_dir` turns the screenshot tour on (empty: off). Without a factory every slot
+    // gets the game's tab screen for it.
+    explicit MainUI(const QString& screenshot_dir, QWidget* parent = nullptr, TabFactory make_tab = {});
+    ~MainUI() override;
+
+    void _switch_tab(int index);
+    void _open_modal(const QString& modal_id, const QVariantMap& payload = {});
+    void _show_toast(const QString& text, bool is_error = false);
+    void _refresh_hud();
+    void _rebuild_all_text();
+    // The shell's per-frame work: the toast's countdown.
+    void _process_frame(double delta);
+
+    int active_tab() const { return active_tab_; }
+    bool screenshot_mode() const { return !screenshot_dir_.isEmpty(); }
+    TabScreen* tab(int index) const { return tabs_.value(index); }
+    HudPanel* hud() const { return hud_; }
+    NavBar* nav_bar() const { return nav_; }
+    Toast* toast() const { return toast_; }
+    Modals* modals() const { return modals_; }
+    QScrollArea* scroll_area() const { return scroll_; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void build(const TabFactory& make_tab);
+    void subscribe();
+    void start();
+    void relayout();
+    void on_offline_earnings(qint64 seconds, double amount);
+
+    QString screenshot_dir_;
+    QColor bg_;
+    int active_tab_ = 0;
+    QScrollArea* scroll_ = nullptr;
+    QVector<TabScreen*> tabs_;
+    HudPanel* hud_ = nullptr;
+    AwningStrip* awning_ = nullptr;
+    NavBar* nav_ = nullptr;
+    Toast* toast_ = nullptr;
+    Modals* modals_ = nullptr;
+    ScreenshotTour* tour_ = nullptr;
+};

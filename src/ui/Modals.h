@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+class LuckyWheelCanvas;
+class QScrollArea;
+class QVBoxLayout;
+class RoundedPanel;
+class UiButton;
+class UiLabel;
+
+// The modal layer over the main screen: one dialog at a time, a card centred over a darkened
+// backdrop, chosen by id ("welcome", "offline", "gift", "wheel", "album", "festival", "settings",
+// "visit_shop") and filled from a payload. The host itself is the backdrop: it covers its parent,
+// paints the dim colour and takes the taps outside the card.
+class Modals : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Modals(QWidget* parent = nullptr);
+
+    // Replaces any modal on screen; every opening builds the modal anew from the current state.
+    void open_modal(const QString& modal_id, const QVariantMap& payload = {});
+    // Refused while the wheel spins.
+    void close_modal();
+    bool is_open() const { return !active_id_.isEmpty() && isVisible(); }
+
+    const QString& active_id() const { return active_id_; }
+    const QVariantMap& payload() const { return payload_; }
+    bool is_wheel_spinning() const { return wheel_spinning_; }
+
+    // Per-frame work (the wheel's spin); the frame driver calls it.
+    void process_frame(double delta);
+
+signals:
+    void modal_closed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    using Builder = void (Modals::*)(QVBoxLayout* column);
+
+    // One row per modal id: its builder and whether its height is fixed so that long content scrolls.
+    struct ModalDef {
+        const char* id;
+        Builder build;
+        bool fixed_height;
+    };
+    static const QList<ModalDef>& MODAL_TABLE();
+    static const ModalDef* find_modal(const QString& modal_id);
+
+    // The wheel's spin, advanced by process_frame.
+    struct WheelSpin {
+        double elapsed = 0;
+        double target = 0;
+        QString prize_label;
+    };
+
+    void remove_modal();
+    void fit_modal();
+    bool backdrop_closes() const;
+
+    // Elements shared by the builders.
+    void add_banner(QVBoxLayout* column, const QString& title, const QColor& bg, bool closable);
+
+    // Builders of the reward and information modals (ModalsRewards.cpp).
+    void build_welcome(QVBoxLayout* column);
+    void build_offline(QVBoxLayout* column);
+    void build_gift(QVBoxLayout* column);
+    void build_wheel(QVBoxLayout* column);
+    void build_album(QVBoxLayout* column);
+    void build_festival(QVBoxLayout* column);
+
+    void start_wheel_spin();
+    void advance_wheel_spin(double delta);
+
+    QString active_id_;
+    QVariantMap payload_;
+    QScrollArea* scroll_ = nullptr;
+    RoundedPanel* card_ = nullptr;
+    bool fixed_height_ = false;
+
+    // Elements that outlive their builder (the spin updates them); they go with the modal.
+    QPointer<LuckyWheelCanvas> wheel_;
+    QPointer<UiLabel> wheel_result_;
+    QPointer<UiButton> wheel_button_;
+    bool wheel_spinning_ = false;
+    WheelSpin spin_;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+// The contract between the main screen and its seven tab screens. A tab rebuilds everything in
+// refresh_full (language, theme or catalogue changed), updates its values in place in
+// refresh_dynamic (every state change of the game), and the online hall reloads its current
+// sub-view in refresh_sub. Tabs ask the shell for a modal or another tab through the signals.
+class TabScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TabScreen(QWidget* parent = nullptr) : QWidget(parent) {}
+
+    virtual void refresh_full() {}
+    virtual void refresh_dynamic() {}
+    virtual bool has_refresh_sub() const { return false; }
+    virtual void refresh_sub() {}
+
+signals:
+    void open_modal(const QString& modal_id, const QVariantMap& payload);
+    void switch_tab(int index);
+};

@@ -1,0 +1,338 @@
+#include "TestHttpServer.h"
+
+#include "app/Fonts.h"
+#include "boot/Boot.h"
+#include "boot/BootAwning.h"
+#include "core/Assets.h"
+#include "core/FrameDriver.h"
+#include "core/GameState.h"
+#include "core/I18n.h"
+#include "core/OnlineManager.h"
+#include "core/OtaManager.h"
+#include "core/Services.h"
+#include "ui/GameWindow.h"
+#include "ui/MainUI.h"
+#include "ui/UiLabel.h"
+#include "ui/UiProgressBar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QColor kBackground(0x1C, 0x57, 0x3A);
+const QColor kGold(0xF2, 0xC9, 0x4C);
+const QColor kStripeEven(0xFF, 0xFF, 0xFF);
+const QColor kStripeOdd(0x15, 0x44, 0x2D);
+
+// A local port where nothing listens: the update check fails in the background.
+const QString kNoServer = QStringLiteral("http://127.0.0.1:9");
+
+// The services of a game in their own temporary directory. `prepare` writes files into the data
+// directory before the services start (a save, an installed pack).
+struct BootFixture {
+    explicit BootFixture(const QString& server_url = kNoServer, const QString& lang = QStringLiteral("tr"),
+                         const std::function<void(const QDir&)>& prepare = {})
+    {
+        if (prepare)
+            prepare(QDir(dir.path()));
+        Services::Options options;
+        options.data_dir = dir.path();
+        options.audio_output = false;
+        options.seed = 7;
+        options.server_url = server_url;
+        options.unix_now = [] { return qint64(1'800'000'000); };
+        options.platform_device_id = [] { return QStringLiteral("boot-test-device"); };
+        services = std::make_unique<Services>(options);
+        services->i18n()->set_language(lang);
+    }
+
+    void frame(double seconds) const { emit services->frames()->frame(seconds); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Services> services;
+};
+
+QImage render(QWidget& widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    widget.render(&image);
+    return image;
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 6)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+void write_file(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Runs posted deletions, so the screens a switch let go are really gone.
+void flush_deletions() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+} // namespace
+
+class TestBoot : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void first_frame_shows_ready_data();
+    void first_frame_shows_ready();
+    void hands_over_at_delay_data();
+    void hands_over_at_delay();
+    void session_only_for_returning_player_without_token_data();
+    void session_only_for_returning_player_without_token();
+    void corrupt_pack_is_discarded();
+    void awning_covers_the_width_data();
+    void awning_covers_the_width();
+
+    void window_switches_from_splash_to_main_screen();
+    void reload_returns_to_splash_and_game_keeps_running();
+};
+
+void TestBoot::initTestCase() { Fonts::install_application_font(); }
+
+void TestBoot::first_frame_shows_ready_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("ready");
+    QTest::newRow("tr") << "tr" << QStringLiteral("Açılıyor!");
+    QTest::newRow("en") << "en" << QStringLiteral("Ready!");
+}
+
+void TestBoot::first_frame_shows_ready()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, ready);
+    BootFixture fx(kNoServer, lang);
+    Boot boot;
+    boot.resize(540, 960);
+
+    // The four steps ran before anything was painted.
+    QCOMPARE(boot.status_label()->text(), ready);
+    QCOMPARE(boot.progress_bar()->value(), 100.0);
+
+    const QImage image = render(boot);
+    const QRect bar(boot.progress_bar()->mapTo(&boot, QPoint(0, 0)), boot.progress_bar()->size());
+    QCOMPARE(bar.size(), QSize(300, 14));
+    QVERIFY(near(image.pixelColor(bar.right() - 8, bar.center().y()), kGold));
+    QVERIFY(near(image.pixelColor(4, 900), kBackground));
+}
+
+void TestBoot::hands_over_at_delay_data()
+{
+    QTest::addColumn<QList<double>>("deltas");
+    QTest::addColumn<int>("handover_frame"); // -1: no hand-over in these frames
+
+    QTest::newRow("one long frame") << QList<double>{0.35, 0.016} << 0;
+    QTest::newRow("just short, then past") << QList<double>{0.349, 0.001, 0.016} << 1;
+    QTest::newRow("60 Hz") << QList<double>(30, 1.0 / 60.0) << 20;
+    QTest::newRow("steps summing to 0.35") << QList<double>(8, 0.05) << 6;
+    QTest::newRow("steps passing 0.35") << QList<double>{0.1, 0.1, 0.1, 0.1, 0.1} << 3;
+    QTest::newRow("never reaching it") << QList<double>{0.2, 0.149999} << -1;
+    QTest::newRow("a stalled first frame") << QList<double>{0.0, 0.0, 2.5} << 2;
+}
+
+void TestBoot::hands_over_at_delay()
+{
+    QFETCH(QList<double>, deltas);
+    QFETCH(int, handover_frame);
+    BootFixture fx; // no server: the hand-over does not wait for the network
+    Boot boot;
+    QSignalSpy handover(&boot, &Boot::handover_requested);
+
+    for (int i = 0; i < deltas.size(); ++i) {
+        fx.frame(deltas[i]);
+        const bool due = handover_frame >= 0 && i >= handover_frame;
+        QCOMPARE(boot.handover_made(), due);
+        QCOMPARE(handover.count(), due ? 1 : 0);
+    }
+    QCOMPARE(boot.status_label()->text(), QStringLiteral("Açılıyor!"));
+}
+
+void TestBoot::session_only_for_returning_player_without_token_data()
+{
+    QTest::addColumn<bool>("welcome_done");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("guest_call");
+
+    QTest::newRow("returning player with a token") << true << "tok-1" << false;
+    QTest::newRow("new player") << false << "" << false;
+    QTest::newRow("new player with a token") << false << "tok-1" << false;
+    QTest::newRow("returning player without a token") << true << "" << true;
+}
+
+void TestBoot::session_only_for_returning_player_without_token()
+{
+    QFETCH(bool, welcome_done);
+    QFETCH(QString, token);
+    QFETCH(bool, guest_call);
+    TestHttpServer server;
+    QVERIFY(server.is_listening());
+    server.route("POST", "/api/auth/guest",
+                 TestHttpServer::json({{"ok", true}, {"token", "tok-new"}, {"player_id", 11}}));
+    BootFixture fx(server.base_url());
+    GameState* game = fx.services->game();
+    OnlineManager* online = fx.services->online();
+    game->has_completed_welcome = welcome_done;
+    game->shop_name = QStringLiteral("Manav Cemil");
+    online->auth_token = token;
+
+    Boot boot;
+    QCOMPARE(online->guest_auth_in_flight(), guest_call);
+    // The update check always goes out; it shows the requests have had their time.
+    QVERIFY(QTest::qWaitFor([&] { return server.count(QStringLiteral("/ota/manifest.json")) == 1; }, 3000));
+    if (guest_call)
+        QVERIFY(QTest::qWaitFor([&] { return server.count(QStringLiteral("/api/auth/guest")) == 1; }, 3000));
+    QTest::qWait(150);
+
+    QStringList api_calls;
+    for (const TestHttpServer::Request& r : server.requests())
+        if (r.path.startsWith(QLatin1String("/api/")))
+            api_calls << r.path;
+    if (!guest_call) {
+        QCOMPARE(api_calls, QStringList());
+        return;
+    }
+    // The sign-in comes first; what the new session does next is the online client's business.
+    QCOMPARE(api_calls.value(0), QStringLiteral("/api/auth/guest"));
+    QCOMPARE(api_calls.count(QStringLiteral("/api/auth/guest")), 1);
+    QCOMPARE(server.requests_to(QStringLiteral("/api/auth/guest")).first().json().value("shop_name").toString(),
+             QStringLiteral("Manav Cemil"));
+}
+
+void TestBoot::corrupt_pack_is_discarded()
+{
+    BootFixture fx(kNoServer, QStringLiteral("en"), [](const QDir& data) {
+        write_file(data.filePath("ota/patch.pck"), QByteArray("qres") + QByteArray(200, '\x7f'));
+        write_file(data.filePath("ota/state.json"),
+                   QJsonDocument(QJsonObject{{"pck_version", "1.0.4"}, {"pck_sha256", QString(64, 'a')},
+                                             {"config_version", "1.0.2"}})
+                       .toJson(QJsonDocument::Compact));
+    });
+    OtaManager* ota = fx.services->ota();
+
+    QTest::ignoreMessage(QtWarningMsg, "OTA PCK SHA-256 mismatch, clearing corrupt pack.");
+    Boot boot;
+    QSignalSpy handover(&boot, &Boot::handover_requested);
+
+    QVERIFY(!QFile::exists(ota->pck_path()));
+    QVERIFY(Assets::mounted_pack().isEmpty());
+    QCOMPARE(ota->installed_pck_version, QStringLiteral("1.0.0"));
+    QFile state(ota->state_path());
+    QVERIFY(state.open(QIODevice::ReadOnly));
+    const QJsonObject saved = QJsonDocument::fromJson(state.readAll()).object();
+    QCOMPARE(saved.value("pck_version").toString(), QStringLiteral("1.0.0"));
+    QCOMPARE(saved.value("pck_sha256").toString(), QString());
+    QCOMPARE(saved.value("config_version").toString(), QStringLiteral("1.0.2"));
+
+    // The splash carries on as usual.
+    QCOMPARE(boot.status_label()->text(), QStringLiteral("Ready!"));
+    QCOMPARE(boot.progress_bar()->value(), 100.0);
+    fx.frame(0.35);
+    QCOMPARE(handover.count(), 1);
+}
+
+void TestBoot::awning_covers_the_width_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("stripes");
+
+    QTest::newRow("canvas width") << 540 << 15;
+    QTest::newRow("one pixel past a stripe") << 541 << 16;
+    QTest::newRow("very wide") << 3001 << 84;
+}
+
+void TestBoot::awning_covers_the_width()
+{
+    QFETCH(int, width);
+    QFETCH(int, stripes);
+    BootFixture fx;
+    Boot boot;
+    boot.resize(width, 700);
+    const QImage image = render(boot);
+
+    QCOMPARE(boot.awning()->width(), width);
+    QCOMPARE(boot.awning()->stripe_count(), stripes);
+    // The rightmost pixel column is covered by the last stripe, even when that stripe is cut.
+    const int last = (width - 1) / 36;
+    QVERIFY(near(image.pixelColor(width - 1, 10), last % 2 == 0 ? kStripeEven : kStripeOdd));
+    // The hem: the lowest point of a stripe's disc, and the background between two discs.
+    QVERIFY(near(image.pixelColor(18, 44), kStripeEven));
+    QVERIFY(near(image.pixelColor(36, 42), kBackground));
+}
+
+void TestBoot::window_switches_from_splash_to_main_screen()
+{
+    BootFixture fx;
+    GameWindow window;
+    QCOMPARE(window.sizeHint(), QSize(540, 960));
+    QVERIFY(window.boot());
+    QVERIFY(!window.main_ui());
+    // The icon comes from the assets after the splash has mounted the installed pack.
+    QVERIFY(!window.windowIcon().isNull());
+
+    QPointer<Boot> boot = window.boot();
+    fx.frame(0.2);
+    QVERIFY(window.boot());
+    fx.frame(0.2);
+    QVERIFY(!window.boot());
+    QVERIFY(window.main_ui());
+    QCOMPARE(window.main_ui()->parentWidget(), &window);
+    flush_deletions();
+    QVERIFY(!boot);
+}
+
+void TestBoot::reload_returns_to_splash_and_game_keeps_running()
+{
+    BootFixture fx;
+    GameState* game = fx.services->game();
+    game->has_completed_welcome = true;
+    GameWindow window;
+    fx.frame(0.35);
+    QPointer<MainUI> first = window.main_ui();
+    QVERIFY(first);
+
+    fx.services->ota()->reload_to_apply_ota();
+    QVERIFY(window.boot());
+    QVERIFY(!window.main_ui());
+    flush_deletions();
+    QVERIFY(!first);
+
+    // The game ticks on behind the splash and then behind the new main screen.
+    QSignalSpy ticks(game, &GameState::state_changed);
+    const double earned = game->lifetime_earnings;
+    fx.frame(0.3);
+    QVERIFY(window.boot());
+    fx.frame(0.3);
+    QPointer<MainUI> second = window.main_ui();
+    QVERIFY(second);
+    fx.frame(0.3);
+    QCOMPARE(fx.services->game(), game);
+    QVERIFY(ticks.count() >= 3);
+    QVERIFY(game->lifetime_earnings > earned);
+    QCOMPARE(window.main_ui(), second.data());
+}
+
+QTEST_MAIN(TestBoot)
+#include "tst_boot.moc"

@@ -1,0 +1,543 @@
+#include "app/Fonts.h"
+#include "core/Assets.h"
+#include "core/GameConfig.h"
+#include "core/I18n.h"
+#include "core/Services.h"
+#include "core/ThemeManager.h"
+#include "ui/ColorMath.h"
+#include "ui/RoundedPanel.h"
+#include "ui/UIHelpers.h"
+#include "ui/UiAvatar.h"
+#include "ui/UiButton.h"
+#include "ui/UiProgressBar.h"
+
+#include <QBoxLayout>
+#include <QDir>
+#include <QEnterEvent>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// The services a case needs, in their own data directory; without parts, no services exist at all.
+struct ServicesFixture {
+    explicit ServicesFixture(unsigned parts)
+    {
+        if (!parts)
+            return;
+        Services::Options options;
+        options.data_dir = dir.path();
+        options.seed = 1;
+        options.audio_output = false;
+        options.parts = parts;
+        services = std::make_unique<Services>(options);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Services> services;
+};
+
+QImage render(QWidget& widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 1)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+}
+
+// Builds a patch pack holding one image with Qt's resource compiler.
+QString build_pack(const QTemporaryDir& dir, const QString& asset_path, const QColor& col)
+{
+    const QString rcc = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/rcc");
+    if (!QFile::exists(rcc))
+        return {};
+    const QString file = dir.filePath(asset_path);
+    QDir().mkpath(QFileInfo(file).path());
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(col);
+    if (!image.save(file, "PNG"))
+        return {};
+    QFile qrc(dir.filePath(QStringLiteral("pack.qrc")));
+    if (!qrc.open(QIODevice::WriteOnly))
+        return {};
+    qrc.write(QStringLiteral("<RCC><qresource prefix=\"/\"><file>%1</file></qresource></RCC>").arg(asset_path).toUtf8());
+    qrc.close();
+    const QString pack = dir.filePath(QStringLiteral("pack.rcc"));
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(rcc, {QStringLiteral("--binary"), QStringLiteral("-o"), pack, qrc.fileName()});
+    if (!process.waitForFinished() || process.exitCode() != 0)
+        return {};
+    return pack;
+}
+
+enum class Probe { Fill, Border, Shadow, Clear, OutsideBody };
+
+// A panel with every part of the look, so each probe can tell them apart.
+PanelLook probe_look(unsigned corners)
+{
+    PanelLook look;
+    look.fill = Qt::red;
+    look.radius = 20;
+    look.corners = corners;
+    look.border_w = 3;
+    look.border_col = Qt::blue;
+    look.shadow_col = QColor(0, 0, 0, 128);
+    look.shadow_size = 8;
+    look.shadow_offset = 4;
+    return look;
+}
+
+} // namespace
+
+class TestUiKit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void format_duration_data();
+    void format_duration();
+    void loc_name_data();
+    void loc_name();
+    void loc_name_catalogue_rows();
+    void color_data();
+    void color();
+    void text_fallbacks_data();
+    void text_fallbacks();
+
+    void texture_cache();
+    void clear_children();
+
+    void panel_paints_data();
+    void panel_paints();
+    void panel_clips_child();
+
+    void button_looks_data();
+    void button_looks();
+    void progress_bar_data();
+    void progress_bar();
+    void avatar_fallback_data();
+    void avatar_fallback();
+};
+
+void TestUiKit::initTestCase() { Fonts::install_application_font(); }
+
+void TestUiKit::format_duration_data()
+{
+    QTest::addColumn<QString>("lang"); // empty: no I18n
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("expected");
+
+    const struct {
+        qint64 seconds;
+        const char* en;
+        const char* tr;
+    } rows[] = {
+        {0, "0s", "0 sn"},
+        {-5, "0s", "0 sn"},
+        {59, "59s", "59 sn"},
+        {60, "1m 0s", "1 dk 0 sn"},
+        {3599, "59m 59s", "59 dk 59 sn"},
+        {3661, "1h 1m", "1 sa 1 dk"},
+        {43200, "12h 0m", "12 sa 0 dk"},
+    };
+    for (const auto& row : rows) {
+        QTest::addRow("en %lld", row.seconds) << "en" << row.seconds << QString::fromUtf8(row.en);
+        QTest::addRow("tr %lld", row.seconds) << "tr" << row.seconds << QString::fromUtf8(row.tr);
+    }
+    QTest::newRow("no I18n is Turkish") << "" << qint64(3661) << "1 sa 1 dk";
+}
+
+void TestUiKit::format_duration()
+{
+    QFETCH(QString, lang);
+    QFETCH(qint64, seconds);
+    QFETCH(QString, expected);
+    ServicesFixture fixture(lang.isEmpty() ? 0u : unsigned(Services::Text));
+    if (!lang.isEmpty())
+        fixture.services->i18n()->set_language(lang);
+
+    QCOMPARE(UIHelpers::format_duration(seconds), expected);
+}
+
+void TestUiKit::loc_name_data()
+{
+    QTest::addColumn<QString>("lang"); // empty: no I18n
+    QTest::addColumn<QVariantMap>("record");
+    QTest::addColumn<QString>("expected");
+
+    const QVariantMap both{{"id", "kasa1"}, {"name_tr", "Tezgâh"}, {"name_en", "Stall"}};
+    QTest::newRow("id only") << "tr" << QVariantMap{{"id", "kasa1"}} << "kasa1";
+    QTest::newRow("empty name_tr, name") << "tr" << QVariantMap{{"id", "x"}, {"name_tr", ""}, {"name", "Hasan"}}
+                                         << "Hasan";
+    QTest::newRow("empty name counts") << "tr" << QVariantMap{{"id", "x"}, {"name", ""}} << "";
+    QTest::newRow("nothing") << "tr" << QVariantMap{{"color", "#fff"}} << "";
+    QTest::newRow("en empty name_en") << "en" << QVariantMap{{"name_tr", "Elma"}, {"name_en", ""}} << "Elma";
+    QTest::newRow("en") << "en" << both << "Stall";
+    QTest::newRow("tr never English") << "tr" << QVariantMap{{"id", "x"}, {"name_en", "Stall"}} << "x";
+    QTest::newRow("no I18n is Turkish") << "" << both << "Tezgâh";
+    QTest::newRow("number id") << "tr" << QVariantMap{{"id", 42}} << "42";
+}
+
+void TestUiKit::loc_name()
+{
+    QFETCH(QString, lang);
+    QFETCH(QVariantMap, record);
+    QFETCH(QString, expected);
+    ServicesFixture fixture(lang.isEmpty() ? 0u : unsigned(Services::Text));
+    if (!lang.isEmpty())
+        fixture.services->i18n()->set_language(lang);
+
+    QCOMPARE(UIHelpers::loc_name(record), expected);
+    QCOMPARE(UIHelpers::loc_name(QJsonObject::fromVariantMap(record)), expected);
+}
+
+void TestUiKit::loc_name_catalogue_rows()
+{
+    ServicesFixture fixture(Services::Text);
+    fixture.services->i18n()->set_language(QStringLiteral("en"));
+
+    TitleDef title;
+    title.id = QStringLiteral("cirak");
+    title.name_tr = QStringLiteral("Çırak");
+    QCOMPARE(UIHelpers::loc_name(title), title.name_tr);
+
+    CommodityDef commodity;
+    commodity.id = QStringLiteral("elma");
+    QCOMPARE(UIHelpers::loc_name(commodity), commodity.id);
+
+    StaffDef staff;
+    staff.id = QStringLiteral("hasan");
+    staff.name = QStringLiteral("Hasan Usta");
+    QCOMPARE(UIHelpers::loc_name(staff), staff.name);
+
+    // Album rows have no id: without names there is nothing to show.
+    AlbumItemDef album;
+    album.day = 3;
+    QCOMPARE(UIHelpers::loc_name(album), QString());
+    album.name_tr = QStringLiteral("Nar");
+    album.name_en = QStringLiteral("Pomegranate");
+    QCOMPARE(UIHelpers::loc_name(album), album.name_en);
+}
+
+void TestUiKit::color_data()
+{
+    QTest::addColumn<bool>("theme");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QColor>("expected");
+
+    QTest::newRow("palette") << true << "border" << QColor(0xD4, 0xDF, 0xCC);
+    QTest::newRow("missing token is white") << true << "no_such_token" << QColor(Qt::white);
+    QTest::newRow("no theme: fallback") << false << "border" << QColor(Qt::red);
+}
+
+void TestUiKit::color()
+{
+    QFETCH(bool, theme);
+    QFETCH(QString, token);
+    QFETCH(QColor, expected);
+    ServicesFixture fixture(theme ? unsigned(Services::Theme) : 0u);
+
+    QCOMPARE(UIHelpers::color(token, Qt::red), expected);
+}
+
+void TestUiKit::text_fallbacks_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("money half up") << "money" << 1234.5 << "1235 ₺";
+    QTest::newRow("money half away from zero") << "money" << -2.5 << "-3 ₺";
+    QTest::newRow("money rounding to zero") << "money" << -0.4 << "0 ₺";
+    QTest::newRow("money not a number") << "money" << std::numeric_limits<double>::quiet_NaN() << "0 ₺";
+    QTest::newRow("rate") << "rate" << 7.5 << "8 ₺/sn";
+    QTest::newRow("int") << "int" << 1234567.0 << "1234567";
+    QTest::newRow("key") << "text" << 0.0 << "hud_day";
+}
+
+void TestUiKit::text_fallbacks()
+{
+    QFETCH(QString, kind);
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QVERIFY(!Services::current());
+
+    QString text;
+    if (kind == "money")
+        text = UIHelpers::fmt_money(value);
+    else if (kind == "rate")
+        text = UIHelpers::fmt_rate(value);
+    else if (kind == "int")
+        text = UIHelpers::fmt_int(qint64(value));
+    else
+        text = UIHelpers::tr_text(expected, {{"day", 3}});
+    QCOMPARE(text, expected);
+}
+
+void TestUiKit::texture_cache()
+{
+    QTemporaryDir dir;
+    const QString asset = QStringLiteral("assets/images/uikit_probe.png");
+    const QString pack = build_pack(dir, asset, Qt::red);
+    if (pack.isEmpty())
+        QSKIP("Qt's resource compiler is not available to build a pack");
+
+    QVERIFY(UIHelpers::load_tex_safe(asset).isNull());
+    QVERIFY(Assets::mount_pack(pack));
+    const QImage first = UIHelpers::load_tex_safe(asset); // the earlier miss was not remembered
+    Assets::unmount_pack();
+    QVERIFY(!first.isNull());
+    QCOMPARE(first.pixelColor(0, 0), QColor(Qt::red));
+
+    // With the pack gone the file no longer exists: only the cache can answer.
+    const QImage second = UIHelpers::load_tex_safe(asset);
+    QCOMPARE(second.cacheKey(), first.cacheKey());
+}
+
+void TestUiKit::clear_children()
+{
+    QWidget container;
+    auto* layout = new QVBoxLayout(&container);
+    QPointer<QWidget> top = new QLabel(QStringLiteral("top"));
+    QPointer<QWidget> nested = new QLabel(QStringLiteral("nested"));
+    layout->addWidget(top);
+    auto* row = new QHBoxLayout;
+    layout->addLayout(row);
+    row->addWidget(nested);
+    layout->addStretch(1);
+
+    UIHelpers::clear_children(&container);
+
+    // Gone from the container at once, still alive until the end of the frame.
+    QVERIFY(container.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
+    QCOMPARE(container.layout(), layout);
+    QCOMPARE(layout->count(), 0);
+    QVERIFY(top && nested);
+    QVERIFY(!top->parent() && !nested->parent());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!top && !nested);
+}
+
+void TestUiKit::panel_paints_data()
+{
+    QTest::addColumn<unsigned>("corners");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<Probe>("expected");
+
+    // Panel 200 × 100; the shadow takes 8 left and right, 4 on top and 12 below, so the body is
+    // (8, 4) to (192, 88) with a 3-pixel border.
+    const unsigned all = PanelLook::AllCorners;
+    const unsigned bottom = PanelLook::BottomCorners;
+    QTest::newRow("centre") << all << QPoint(100, 46) << Probe::Fill;
+    QTest::newRow("left border") << all << QPoint(9, 46) << Probe::Border;
+    QTest::newRow("bottom border") << all << QPoint(100, 86) << Probe::Border;
+    QTest::newRow("shadow below") << all << QPoint(100, 94) << Probe::Shadow;
+    QTest::newRow("shadow beside") << all << QPoint(3, 46) << Probe::Shadow;
+    QTest::newRow("beyond the shadow") << all << QPoint(0, 0) << Probe::Clear;
+    QTest::newRow("rounded corner") << all << QPoint(9, 5) << Probe::OutsideBody;
+    QTest::newRow("square top corner") << bottom << QPoint(9, 5) << Probe::Border;
+    QTest::newRow("rounded bottom corner") << bottom << QPoint(9, 87) << Probe::OutsideBody;
+}
+
+void TestUiKit::panel_paints()
+{
+    QFETCH(unsigned, corners);
+    QFETCH(QPoint, point);
+    QFETCH(Probe, expected);
+    RoundedPanel panel(probe_look(corners));
+    panel.resize(200, 100);
+    QCOMPARE(panel.body_rect(), QRectF(8, 4, 184, 84));
+
+    const QColor pixel = render(panel).pixelColor(point);
+    switch (expected) {
+    case Probe::Fill:
+        QCOMPARE(pixel, QColor(Qt::red));
+        break;
+    case Probe::Border:
+        QCOMPARE(pixel, QColor(Qt::blue));
+        break;
+    case Probe::Shadow:
+        QVERIFY2(pixel.alpha() > 0 && pixel.alpha() < 128, qPrintable(pixel.name(QColor::HexArgb)));
+        QCOMPARE(pixel.rgb(), qRgb(0, 0, 0));
+        break;
+    case Probe::Clear:
+        QCOMPARE(pixel.alpha(), 0);
+        break;
+    case Probe::OutsideBody:
+        QVERIFY2(pixel.red() < 64 && pixel.blue() < 64, qPrintable(pixel.name(QColor::HexArgb)));
+        break;
+    }
+}
+
+void TestUiKit::panel_clips_child()
+{
+    RoundedPanel panel(probe_look(PanelLook::AllCorners));
+    panel.resize(200, 100);
+    auto* child = new QWidget(&panel);
+    child->setAutoFillBackground(true);
+    QPalette green;
+    green.setColor(QPalette::Window, Qt::green);
+    child->setPalette(green);
+    auto* inside = new QWidget(&panel);
+    inside->setGeometry(60, 40, 20, 20);
+
+    // Covering the whole panel: cut to the body, corners included.
+    child->setGeometry(panel.rect());
+    const QImage covered = render(panel);
+    QCOMPARE(covered.pixelColor(100, 46), QColor(Qt::green));
+    QCOMPARE(covered.pixelColor(9, 5).green(), 0);
+    QCOMPARE(covered.pixelColor(100, 95).green(), 0);
+    QVERIFY(inside->mask().isEmpty());
+
+    // Moved inside the body it needs no mask any more. A hidden widget hears of its new geometry
+    // only when it is next shown or rendered.
+    child->setGeometry(40, 30, 60, 30);
+    QCOMPARE(render(panel).pixelColor(41, 31), QColor(Qt::green));
+    QVERIFY(child->mask().isEmpty());
+}
+
+void TestUiKit::button_looks_data()
+{
+    QTest::addColumn<QString>("theme"); // "dark", "light" or empty: no theme
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QColor>("bg");
+    QTest::addColumn<QColor>("fill");
+    QTest::addColumn<QColor>("border"); // invalid: the fill reaches the edge
+
+    const QColor green(0x1E, 0x8E, 0x5A);
+    const QColor gold(0xF2, 0xC9, 0x4C);
+    const QColor dark_fill(0x2A, 0x36, 0x2E), dark_border(0x3A, 0x4D, 0x41);
+    const QColor light_fill(0xDD, 0xE4, 0xD8), light_border(0xC2, 0xCE, 0xBA);
+    QTest::newRow("normal") << "light" << "normal" << green << green << QColor();
+    QTest::newRow("hover") << "light" << "hover" << green << lightened(green, 0.08) << QColor();
+    QTest::newRow("pressed") << "light" << "pressed" << green << darkened(green, 0.12) << QColor();
+    QTest::newRow("disabled dark green") << "dark" << "disabled" << green << dark_fill << dark_border;
+    QTest::newRow("disabled dark gold") << "dark" << "disabled" << gold << dark_fill << dark_border;
+    QTest::newRow("disabled light green") << "light" << "disabled" << green << light_fill << light_border;
+    QTest::newRow("disabled light gold") << "light" << "disabled" << gold << light_fill << light_border;
+    QTest::newRow("disabled without theme") << "" << "disabled" << gold << light_fill << light_border;
+    // The theme is read when the button is made: a later switch leaves the look alone.
+    QTest::newRow("made dark, switched") << "dark>light" << "disabled" << green << dark_fill << dark_border;
+}
+
+void TestUiKit::button_looks()
+{
+    QFETCH(QString, theme);
+    QFETCH(QString, state);
+    QFETCH(QColor, bg);
+    QFETCH(QColor, fill);
+    QFETCH(QColor, border);
+    ServicesFixture fixture(theme.isEmpty() ? 0u : unsigned(Services::Theme));
+    if (!theme.isEmpty())
+        fixture.services->theme()->set_dark(theme.startsWith("dark"));
+
+    std::unique_ptr<UiButton> button(UIHelpers::make_button(QString(), bg));
+    if (theme == "dark>light")
+        fixture.services->theme()->set_dark(false);
+    button->resize(120, 40);
+    if (state == "hover") {
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QCoreApplication::sendEvent(button.get(), &enter);
+    } else if (state == "pressed") {
+        button->setDown(true);
+    } else if (state == "disabled") {
+        button->setEnabled(false);
+    }
+    QVERIFY(button->focusPolicy() == Qt::NoFocus);
+    QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+
+    // The normal look's shadow keeps 2 pixels left of the body in every state.
+    const QImage image = render(*button);
+    QVERIFY2(near(image.pixelColor(12, 19), fill), qPrintable(image.pixelColor(12, 19).name()));
+    QVERIFY2(near(image.pixelColor(2, 19), border.isValid() ? border : fill), qPrintable(image.pixelColor(2, 19).name()));
+}
+
+void TestUiKit::progress_bar_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("fill_x");  // a pixel column showing the fill, or -1
+    QTest::addColumn<int>("track_x"); // a pixel column showing the track, or -1
+
+    QTest::newRow("over full") << 1.5 << 100.0 << 95 << -1;
+    QTest::newRow("below empty") << -0.2 << 0.0 << -1 << 5;
+    QTest::newRow("half") << 0.5 << 50.0 << 25 << 75;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 0.0 << -1 << 5;
+}
+
+void TestUiKit::progress_bar()
+{
+    QFETCH(double, ratio);
+    QFETCH(double, value);
+    QFETCH(int, fill_x);
+    QFETCH(int, track_x);
+    const QColor fill(0xC0, 0x39, 0x2B), track(0xF4, 0xF7, 0xF0);
+
+    std::unique_ptr<UiProgressBar> bar(UIHelpers::make_progress_bar(ratio, fill, track));
+    QCOMPARE(bar->value(), value);
+    QVERIFY(bar->testAttribute(Qt::WA_TransparentForMouseEvents));
+    bar->resize(100, int(bar->minimumHeight()));
+    QCOMPARE(bar->height(), 10);
+
+    const QImage image = render(*bar);
+    if (fill_x >= 0)
+        QCOMPARE(image.pixelColor(fill_x, 5), fill);
+    if (track_x >= 0)
+        QCOMPARE(image.pixelColor(track_x, 5), track);
+}
+
+void TestUiKit::avatar_fallback_data()
+{
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QString>("letters");
+
+    QTest::newRow("two letters") << "Bereket Manavı" << "BE";
+    QTest::newRow("one character") << "z" << "Z";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestUiKit::avatar_fallback()
+{
+    QFETCH(QString, fallback);
+    QFETCH(QString, letters);
+    const QColor bg(0x25, 0x6B, 0x49);
+
+    std::unique_ptr<UiAvatar> avatar(
+        UIHelpers::make_avatar(QStringLiteral("assets/images/no_such_portrait.png"), 48, bg, fallback));
+    QVERIFY(!avatar->has_image());
+    QCOMPARE(avatar->letters(), letters);
+    QCOMPARE(avatar->size(), QSize(48, 48));
+
+    // The border is white too, so only the middle of the circle is searched for white strokes.
+    const QImage image = render(*avatar);
+    int white = 0;
+    for (int y = 14; y < 34; ++y) {
+        for (int x = 12; x < 36; ++x)
+            white += image.pixelColor(x, y).lightness() > 200 ? 1 : 0;
+    }
+    QCOMPARE(white > 0, !letters.isEmpty());
+    if (letters.isEmpty())
+        QCOMPARE(image.pixelColor(24, 24), bg);
+}
+
+QTEST_MAIN(TestUiKit)
+#include "tst_uikit.moc"
