@@ -11,7 +11,7 @@
 #include "ui/HudPanel.h"
 #include "ui/Modals.h"
 #include "ui/NavBar.h"
-#include "ui/PlaceholderTab.h"
+#include "ui/GameTabs.h"
 #include "ui/ScreenshotTour.h"
 #include "ui/TabDefs.h"
 #include "ui/TabScreen.h"
@@ -49,8 +49,6 @@ const ShellStyle STYLE;
 const QString WELCOME = QStringLiteral("welcome");
 const QString OFFLINE = QStringLiteral("offline");
 
-TabScreen* default_tab(int index) { return new PlaceholderTab(index == TAB_HAL); }
-
 bool has_touch_screen()
 {
     const QList<const QInputDevice*> devices = QInputDevice::devices();
@@ -65,7 +63,7 @@ MainUI::MainUI(const QString& screenshot_dir, QWidget* parent, TabFactory make_t
     : QWidget(parent), screenshot_dir_(screenshot_dir)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    build(make_tab ? make_tab : TabFactory(default_tab));
+    build(make_tab ? make_tab : TabFactory(make_game_tab));
     subscribe();
     _switch_tab(TAB_SHOP);
     _refresh_hud();
