@@ -1,18 +1,80 @@
 #include "app/Fonts.h"
+#include "core/GameState.h"
+#include "core/Services.h"
 #include "ui/LuckyWheelCanvas.h"
+#include "ui/MainUI.h"
+#include "ui/Modals.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace {
+
+void install_font_once()
+{
+    // The benchmark bodies run several times; the font is registered once.
+    [[maybe_unused]] static const bool installed = (Fonts::install_application_font(), true);
+}
+
+// The services of a returning player in a throwaway data directory and the main screen in a shown
+// 540 x 960 window, offline, without sound.
+struct ShellBench {
+    ShellBench()
+    {
+        install_font_once();
+        Services::Options options;
+        options.data_dir = dir.path();
+        options.seed = 7;
+        options.audio_output = false;
+        options.parts = Services::All & ~Services::Online;
+        services = std::make_unique<Services>(options);
+        services->game()->has_completed_welcome = true;
+        ui = std::make_unique<MainUI>(QString());
+        ui->resize(540, 960);
+        ui->show();
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Services> services;
+    std::unique_ptr<MainUI> ui;
+};
+
+// What the shell does on every state change: the HUD values, the stars, the badges and the active
+// tab's in-place refresh, as the shop tab shows them.
+void BM_ShellStateChanged(benchmark::State& state)
+{
+    ShellBench bench;
+    GameState* game = bench.services->game();
+    for (auto _ : state)
+        emit game->state_changed();
+}
+BENCHMARK(BM_ShellStateChanged)->Unit(benchmark::kMicrosecond);
+
+// One full repaint of the main window with the shop HUD and the lucky wheel dialog over it.
+void BM_MainWindowRepaintWithModal(benchmark::State& state)
+{
+    ShellBench bench;
+    bench.ui->modals()->open_modal(QStringLiteral("wheel"));
+    QCoreApplication::processEvents();
+    QImage image(bench.ui->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        bench.ui->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_MainWindowRepaintWithModal)->Unit(benchmark::kMillisecond);
 
 // One frame of a spin: the wheel with its eight default slices, turned part-way, painted at the
 // size of the wheel dialog. A spin repaints it on every animation step.
 void BM_LuckyWheelPaint(benchmark::State& state)
 {
-    // The benchmark body runs several times; the font is registered once.
-    [[maybe_unused]] static const bool font_installed = (Fonts::install_application_font(), true);
+    install_font_once();
     LuckyWheelCanvas wheel;
     wheel.resize(248, 248);
     wheel.set_angle(2.37);

@@ -138,7 +138,6 @@ private slots:
     void album_claim_rebuilds_at_top();
     void festival_data();
     void festival();
-    void gallery();
 };
 
 void TestModals::initTestCase() { Fonts::install_application_font(); }
@@ -625,41 +624,6 @@ void TestModals::festival()
     QCOMPARE(game.festival_state.value("level").toInt(), new_level);
     QCOMPARE(game.cash, affordable ? cash + sale - cost : cash + sale);
     QVERIFY(f.button(f.text("modal_festival_sell", {{"val", f.money(50.0 * std::pow(1.45, new_level - 1))}})));
-}
-
-void TestModals::gallery()
-{
-    for (const char* id : {"welcome", "offline", "gift", "wheel", "album", "festival", "gift_done", "wheel_done"}) {
-        QImage sheet(1080, 1440, QImage::Format_ARGB32);
-        int n = 0;
-        for (const char* lang : {"tr", "en"}) {
-            for (bool dark : {false, true}) {
-                ModalsFixture f(QString::fromLatin1(lang), dark);
-                f.game().day_count = 5;
-                f.game().album_claimed_days = {2};
-                f.game().pending_offline_seconds = 7500;
-                f.game().pending_offline_amount = 12345.6;
-                f.game().cash = 300;
-                QString mid = QString::fromLatin1(id);
-                if (mid == "gift_done") { f.game().daily_gift_claimed_day = 5; mid = "gift"; }
-                if (mid == "wheel_done") mid = "wheel";
-                f.host->open_modal(mid);
-                if (QString::fromLatin1(id) == "wheel_done") {
-                    f.services->random().reseed(3);
-                    f.tap(f.host->findChild<UiButton*>(QStringLiteral("wheel_spin")));
-                    f.run_frames(2.3);
-                }
-                QCoreApplication::processEvents();
-                QImage img(540, 960, QImage::Format_ARGB32);
-                img.fill(dark ? QColor(0x121A15) : QColor(0xE8EFE2));
-                f.screen.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-                QPainter p(&sheet);
-                p.drawImage((n % 2) * 540, (n / 2) * 720, img, 0, 120, 540, 720);
-                ++n;
-            }
-        }
-        sheet.save(QStringLiteral("/tmp/modals/%1.png").arg(id));
-    }
 }
 
 QTEST_MAIN(TestModals)

@@ -45,11 +45,8 @@ struct BootStyle {
 const BootStyle STYLE;
 
 // The app icon fitted into its box, sharp on high-density screens; null when the image is missing.
-QPixmap icon_pixmap(double device_pixel_ratio)
+QPixmap icon_pixmap(const QImage& image, double device_pixel_ratio)
 {
-    QImage image;
-    if (const std::optional<QByteArray> data = Assets::read(QStringLiteral("assets/images/app_icon.png")))
-        image.loadFromData(*data);
     if (image.isNull())
         return {};
     const int side = qRound(STYLE.icon_box * device_pixel_ratio);
@@ -85,11 +82,11 @@ void Boot::build()
     column->setSpacing(STYLE.column_gap);
     column->addStretch(1);
 
-    auto* icon = new QLabel(this);
-    icon->setFixedSize(STYLE.icon_box, STYLE.icon_box);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(icon_pixmap(devicePixelRatioF()));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
+    // The picture comes once the patch pack is mounted, which may replace it.
+    icon_ = new QLabel(this);
+    icon_->setFixedSize(STYLE.icon_box, STYLE.icon_box);
+    icon_->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon_, 0, Qt::AlignHCenter);
 
     column->addWidget(centred_label(QStringLiteral("app_title"), STYLE.title_px, STYLE.gold, true));
     column->addWidget(centred_label(QStringLiteral("app_subtitle"), STYLE.subtitle_px, STYLE.subtitle));
@@ -134,6 +131,9 @@ void Boot::run_start_sequence()
     set_step(QStringLiteral("boot_ota_mount"), 25);
     if (ota)
         ota->mount_installed_pck_on_boot();
+    if (const std::optional<QByteArray> data = Assets::read(QStringLiteral("assets/images/app_icon.png")))
+        app_icon_.loadFromData(*data);
+    icon_->setPixmap(icon_pixmap(app_icon_, devicePixelRatioF()));
 
     // 2: the check reports later, on whatever screen is showing by then.
     set_step(QStringLiteral("boot_ota_check"), 55);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 class BootAwning;
+class QLabel;
 class UiLabel;
 class UiProgressBar;
 
@@ -26,6 +28,8 @@ public:
     const UiLabel* status_label() const { return status_label_; }
     const UiProgressBar* progress_bar() const { return progress_bar_; }
     const BootAwning* awning() const { return awning_; }
+    // The app icon as this start found it (the patch pack's when one is mounted); null when missing.
+    const QImage& app_icon() const { return app_icon_; }
 
 signals:
     // Sent once, on the first frame at or past HANDOVER_DELAY: the window shows the main screen.
@@ -41,6 +45,8 @@ private:
     void set_step(const QString& status_key, double bar_value);
 
     BootAwning* awning_ = nullptr;
+    QLabel* icon_ = nullptr;
+    QImage app_icon_;
     UiLabel* status_label_ = nullptr;
     UiProgressBar* progress_bar_ = nullptr;
     UiLabel* version_label_ = nullptr;

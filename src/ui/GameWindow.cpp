@@ -2,7 +2,6 @@
 
 #include "app/Fonts.h"
 #include "boot/Boot.h"
-#include "core/Assets.h"
 #include "core/OtaManager.h"
 #include "core/Services.h"
 #include "ui/MainUI.h"
@@ -11,7 +10,6 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include <optional>
 
 GameWindow::GameWindow(const QString& screenshot_dir, QWidget* parent)
     : QWidget(parent), screenshot_dir_(screenshot_dir)
@@ -38,7 +36,7 @@ void GameWindow::show_boot()
     boot_ = boot;
     main_ui_ = nullptr;
     replace_screen(boot);
-    apply_boot_assets();
+    apply_boot_assets(*boot);
 }
 
 void GameWindow::show_main()
@@ -61,12 +59,9 @@ void GameWindow::replace_screen(QWidget* next)
     next->show();
 }
 
-void GameWindow::apply_boot_assets()
+void GameWindow::apply_boot_assets(const Boot& boot)
 {
     Fonts::install_application_font();
-    QPixmap icon;
-    if (const std::optional<QByteArray> data = Assets::read(QStringLiteral("assets/images/app_icon.png")))
-        icon.loadFromData(*data);
-    if (!icon.isNull())
-        setWindowIcon(QIcon(icon));
+    if (!boot.app_icon().isNull())
+        setWindowIcon(QIcon(QPixmap::fromImage(boot.app_icon())));
 }

@@ -36,8 +36,8 @@ private:
     void show_main();
     // The previous screen goes at the end of the frame: the switch may be asked from inside it.
     void replace_screen(QWidget* next);
-    // Assets that a freshly mounted patch pack may replace.
-    void apply_boot_assets();
+    // Assets that the patch pack the splash has just mounted may replace.
+    void apply_boot_assets(const Boot& boot);
 
     QString screenshot_dir_;
     QVBoxLayout* layout_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -116,22 +117,50 @@ QImage PanelPainter::render_shadow(const ShadowKey& key)
 
     // Full strength under the body, fading smoothly to nothing `size` pixels outside it: the look of
     // a blur, computed from the distance to the rounded outline.
+    auto shade = [&](double px, double py) {
+        const double d = box_distance(px, py, w / 2, h / 2, radii);
+        double strength;
+        if (size > 0) {
+            const double t = std::clamp(d / size, 0.0, 1.0);
+            strength = 1.0 - t * t * (3.0 - 2.0 * t);
+        } else {
+            strength = std::clamp(0.5 - d * key.dpr, 0.0, 1.0); // a hard edge, antialiased
+        }
+        const int a = int(std::lround(alpha * strength * 255.0));
+        return qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color), a));
+    };
+    auto to_px = [&](int x) { return (x + 0.5) / key.dpr - size - w / 2; };
+
+    // With a soft edge, everything inside the body is at full strength, so only the corners vary
+    // in both directions: rows between the corners are all alike, and within a row the stretch
+    // between the corners is one value. A hard edge varies along every side and is computed whole.
+    const bool soft = size > 0;
+    const double band_top = -h / 2 + std::max(radii.tl, radii.tr);
+    const double band_bottom = h / 2 - std::max(radii.bl, radii.br);
+    const uchar* band_row = nullptr;
     for (int y = 0; y < pixels.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         const double py = (y + 0.5) / key.dpr - size - h / 2;
-        for (int x = 0; x < pixels.width(); ++x) {
-            const double px = (x + 0.5) / key.dpr - size - w / 2;
-            const double d = box_distance(px, py, w / 2, h / 2, radii);
-            double strength;
-            if (size > 0) {
-                const double t = std::clamp(d / size, 0.0, 1.0);
-                strength = 1.0 - t * t * (3.0 - 2.0 * t);
-            } else {
-                strength = std::clamp(0.5 - d * key.dpr, 0.0, 1.0); // a hard edge, antialiased
-            }
-            const int a = int(std::lround(alpha * strength * 255.0));
-            line[x] = qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color), a));
+        const bool in_band = soft && py >= band_top && py <= band_bottom;
+        if (in_band && band_row) {
+            std::memcpy(line, band_row, size_t(image.bytesPerLine()));
+            continue;
         }
+        if (in_band)
+            band_row = image.constScanLine(y);
+
+        const double straight = soft ? w / 2 - std::max(py > 0 ? radii.bl : radii.tl, py > 0 ? radii.br : radii.tr)
+                                     : -1.0;
+        int x = 0;
+        for (; x < pixels.width() && to_px(x) < -straight; ++x)
+            line[x] = shade(to_px(x), py);
+        if (x < pixels.width() && to_px(x) <= straight) {
+            const QRgb middle = shade(to_px(x), py);
+            for (; x < pixels.width() && to_px(x) <= straight; ++x)
+                line[x] = middle;
+        }
+        for (; x < pixels.width(); ++x)
+            line[x] = shade(to_px(x), py);
     }
     image.setDevicePixelRatio(key.dpr);
     return image;

@@ -98,15 +98,16 @@ QStringList UiLabel::layout_lines(const QFontMetricsF& metrics, double width) co
     return lines;
 }
 
-void UiLabel::paintEvent(QPaintEvent*)
+const UiLabel::Placement& UiLabel::placement(const QRectF& area, Qt::Alignment align)
 {
-    if (text().isEmpty())
-        return;
-    const QFontMetricsF metrics(font());
-    const QRectF area = QRectF(contentsRect()).adjusted(margin(), margin(), -margin(), -margin());
-    const QStringList lines = layout_lines(metrics, area.width());
-    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    Placement& p = placement_;
+    if (p.text == text() && p.font == font() && p.area == area && p.align == align && p.elide == elide_mode_
+        && p.word_wrap == wordWrap() && p.bold_look == bold_look_)
+        return p;
+    p = Placement{text(), font(), area, align, elide_mode_, wordWrap(), bold_look_, {}, {}};
 
+    const QFontMetricsF metrics(font());
+    const QStringList lines = layout_lines(metrics, area.width());
     // Block position: the lines are placed as one block by the vertical alignment.
     const double block_height = metrics.height() + (lines.size() - 1) * metrics.lineSpacing();
     double top = area.top();
@@ -115,13 +116,6 @@ void UiLabel::paintEvent(QPaintEvent*)
     else if (align & Qt::AlignVCenter)
         top = area.top() + (area.height() - block_height) / 2;
 
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(font());
-    painter.setPen(color_);
-
-    // Text, line by line; with the bold look the same glyphs are collected as one outline.
-    QPainterPath outline;
     for (const QString& line : lines) {
         const double advance = metrics.horizontalAdvance(line);
         double x = area.left();
@@ -131,16 +125,32 @@ void UiLabel::paintEvent(QPaintEvent*)
             x = area.left() + (area.width() - advance) / 2;
         // Whole-pixel baselines keep the hinted glyphs sharp.
         const QPointF baseline(std::round(x), std::round(top + metrics.ascent()));
-        painter.drawText(baseline, line);
+        p.lines.append({baseline, line});
         if (bold_look_)
-            outline.addText(baseline, font(), line);
+            p.outline.addText(baseline, font(), line);
         top += metrics.lineSpacing();
     }
+    return p;
+}
+
+void UiLabel::paintEvent(QPaintEvent*)
+{
+    if (text().isEmpty())
+        return;
+    const QRectF area = QRectF(contentsRect()).adjusted(margin(), margin(), -margin(), -margin());
+    const Placement& placed = placement(area, QStyle::visualAlignment(layoutDirection(), alignment()));
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(font());
+    painter.setPen(color_);
+    for (const auto& [baseline, line] : placed.lines)
+        painter.drawText(baseline, line);
 
     // Outline over the text.
     if (bold_look_) {
         QColor stroke = color_;
         stroke.setAlphaF(float(color_.alphaF() * STYLE.outline_opacity));
-        painter.strokePath(outline, QPen(stroke, STYLE.outline_width));
+        painter.strokePath(placed.outline, QPen(stroke, STYLE.outline_width));
     }
 }

@@ -2,6 +2,9 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
 
 // A plain-text label at an explicit pixel size, painted by itself. The "bold look" adds a 1-pixel
 // outline in the text colour at 25 % opacity, which thickens the strokes of the regular face.
@@ -33,9 +36,25 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where each line goes and, with the bold look, the glyph outline: laying out and collecting
+    // outlines is far dearer than drawing, so it is redone only when what it depends on changed.
+    struct Placement {
+        QString text;
+        QFont font;
+        QRectF area;
+        Qt::Alignment align;
+        Qt::TextElideMode elide = Qt::ElideNone;
+        bool word_wrap = false;
+        bool bold_look = false;
+        QList<QPair<QPointF, QString>> lines;
+        QPainterPath outline;
+    };
+
     QStringList layout_lines(const QFontMetricsF& metrics, double width) const;
+    const Placement& placement(const QRectF& area, Qt::Alignment align);
 
     QColor color_;
     bool bold_look_ = false;
     Qt::TextElideMode elide_mode_ = Qt::ElideNone;
+    Placement placement_;
 };

@@ -1,0 +1,224 @@
+// Measures what the in-process benchmarks cannot: the start-up of the game to the first painted
+// frame of its main screen, against a bare Qt Widgets window of the same size, each in a fresh
+// process; and the processor time the game takes while nothing on screen moves.
+//
+//   zerbostan-startup-probe compare [--runs=N]      medians of N fresh starts of each
+//   zerbostan-startup-probe idle [--seconds=S]      CPU use of the game on the upgrades tab
+//
+// The boot splash's fixed 0.35 s wait is skipped: the probe hands the splash that much time in
+// one frame, so the figure is the work of starting, not the wait.
+
+#include "boot/Boot.h"
+#include "core/FrameDriver.h"
+#include "core/GameState.h"
+#include "core/Services.h"
+#include "ui/GameWindow.h"
+#include "ui/MainUI.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 540;
+constexpr int kHeight = 960;
+
+qint64 monotonic_ns()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+QString option(const QStringList& args, const QString& name, const QString& fallback)
+{
+    const QString prefix = QStringLiteral("--%1=").arg(name);
+    for (const QString& arg : args) {
+        if (arg.startsWith(prefix))
+            return arg.mid(prefix.size());
+    }
+    return fallback;
+}
+
+// Reports the time since the parent spawned this process when `target` paints for the first time,
+// then leaves at once: tearing down is not part of starting.
+class FirstPaintReporter : public QObject {
+public:
+    FirstPaintReporter(qint64 spawned_ns, std::function<QWidget*()> target)
+        : spawned_ns_(spawned_ns), target_(std::move(target))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched == target_()) {
+            // The paint itself is part of the frame; report once it is done.
+            QTimer::singleShot(0, [this] {
+                std::printf("%.3f\n", double(monotonic_ns() - spawned_ns_) / 1e6);
+                std::fflush(stdout);
+                std::_Exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    qint64 spawned_ns_;
+    std::function<QWidget*()> target_;
+};
+
+Services::Options game_options(const QString& data_dir)
+{
+    Services::Options options;
+    options.data_dir = data_dir;
+    options.audio_output = false;
+    // Nothing listens there: requests fail at once instead of waiting for a resolver.
+    options.server_url = QStringLiteral("http://127.0.0.1:9");
+    return options;
+}
+
+// An empty window; with `with_text`, one line of text in it, so the font system starts up too, as
+// it must in any window that shows words.
+int run_bare(QApplication& app, qint64 spawned_ns, bool with_text)
+{
+    QWidget window;
+    if (with_text)
+        new QLabel(QStringLiteral("Zerbostan Online"), &window);
+    FirstPaintReporter reporter(spawned_ns, [&window] { return &window; });
+    app.installEventFilter(&reporter);
+    window.resize(kWidth, kHeight);
+    window.show();
+    return app.exec();
+}
+
+int run_game(QApplication& app, qint64 spawned_ns)
+{
+    QTemporaryDir dir;
+    Services services(game_options(dir.path()));
+    GameWindow window;
+    FirstPaintReporter reporter(spawned_ns, [&window]() -> QWidget* { return window.main_ui(); });
+    app.installEventFilter(&reporter);
+    window.resize(kWidth, kHeight);
+    window.show();
+    services.frames()->start();
+    emit services.frames()->frame(Boot::HANDOVER_DELAY);
+    return app.exec();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int run_compare(const QStringList& args)
+{
+    const int runs = std::max(1, option(args, QStringLiteral("runs"), QStringLiteral("15")).toInt());
+    auto sample = [](const QString& mode) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {mode, QStringLiteral("--spawned=%1").arg(monotonic_ns())});
+        child.waitForFinished(30'000);
+        bool ok = false;
+        const double ms = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble(&ok);
+        return ok ? ms : -1.0;
+    };
+    std::vector<double> bare;
+    std::vector<double> text;
+    std::vector<double> game;
+    // Interleaved, so a busy moment of the machine weighs on all alike.
+    for (int i = 0; i < runs; ++i) {
+        bare.push_back(sample(QStringLiteral("bare")));
+        text.push_back(sample(QStringLiteral("text")));
+        game.push_back(sample(QStringLiteral("game")));
+    }
+    for (const auto* series : {&bare, &text, &game}) {
+        if (std::count(series->begin(), series->end(), -1.0)) {
+            std::fprintf(stderr, "a start-up run failed to report its first frame\n");
+            return 1;
+        }
+    }
+    const double b = median(bare);
+    const double t = median(text);
+    const double g = median(game);
+    std::printf("first frame, median of %d fresh processes: empty window %.1f ms, window with a label %.1f ms, "
+                "game %.1f ms; game / empty %.2f, game / label %.2f\n",
+                runs, b, t, g, g / b, g / t);
+    return 0;
+}
+
+double cpu_seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The game keeps simulating (four ticks a second, each refreshing the header and the tab) while
+// the upgrades tab shows nothing that animates.
+int run_idle(QApplication& app, const QStringList& args)
+{
+    const double seconds = std::max(1.0, option(args, QStringLiteral("seconds"), QStringLiteral("30")).toDouble());
+    constexpr int kWarmUpMs = 2000;
+    QTemporaryDir dir;
+    Services services(game_options(dir.path()));
+    services.game()->has_completed_welcome = true;
+    GameWindow window;
+    window.resize(kWidth, kHeight);
+    window.show();
+    services.frames()->start();
+
+    double cpu_start = 0;
+    QElapsedTimer wall;
+    QTimer::singleShot(kWarmUpMs, [&] {
+        if (MainUI* ui = window.main_ui())
+            ui->_switch_tab(1);
+        cpu_start = cpu_seconds();
+        wall.start();
+        QTimer::singleShot(int(seconds * 1000), [&] {
+            const double cpu = cpu_seconds() - cpu_start;
+            const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+            std::printf("idle for %.1f s: %.3f s of CPU, %.2f %% of one core\n", elapsed, cpu, 100.0 * cpu / elapsed);
+            app.quit();
+        });
+    });
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const qint64 started_ns = monotonic_ns();
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const QString mode = args.value(0);
+    const qint64 spawned_ns = option(args, QStringLiteral("spawned"), QString::number(started_ns)).toLongLong();
+    if (mode == QLatin1String("bare") || mode == QLatin1String("text"))
+        return run_bare(app, spawned_ns, mode == QLatin1String("text"));
+    if (mode == QLatin1String("game"))
+        return run_game(app, spawned_ns);
+    if (mode == QLatin1String("compare"))
+        return run_compare(args);
+    if (mode == QLatin1String("idle"))
+        return run_idle(app, args);
+    std::fprintf(stderr, "usage: %s compare [--runs=N] | idle [--seconds=S]\n", argv[0]);
+    return 2;
+}
