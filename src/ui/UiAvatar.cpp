@@ -45,6 +45,7 @@ UiAvatar::UiAvatar(int sz, const QColor& bg_col, const QColor& border_col, int b
 void UiAvatar::set_image(const QImage& image)
 {
     image_ = image;
+    portrait_ = QImage();
     update();
 }
 
@@ -52,6 +53,28 @@ void UiAvatar::set_fallback_text(const QString& text)
 {
     letters_ = first_characters(text, STYLE.letter_count).toUpper();
     update();
+}
+
+const QImage& UiAvatar::portrait(const QSizeF& size, qreal dpr)
+{
+    const QSize pixels = (size * dpr).toSize();
+    if (!portrait_.isNull() && portrait_.size() == pixels && portrait_.devicePixelRatio() == dpr)
+        return portrait_;
+
+    // Scaling a large picture down smoothly is slow, so it is done once per size, not per paint.
+    portrait_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    portrait_.fill(Qt::transparent);
+    portrait_.setDevicePixelRatio(dpr);
+    const double scale = std::max(size.width() / image_.width(), size.height() / image_.height());
+    const QSizeF shown(size.width() / scale, size.height() / scale);
+    const QRectF source(QPointF((image_.width() - shown.width()) / 2, (image_.height() - shown.height()) / 2), shown);
+    QPainter painter(&portrait_);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(QPointF(), size));
+    painter.setClipPath(circle);
+    painter.drawImage(QRectF(QPointF(), size), image_, source);
+    return portrait_;
 }
 
 void UiAvatar::paintEvent(QPaintEvent*)
@@ -71,14 +94,7 @@ void UiAvatar::paintEvent(QPaintEvent*)
     // Portrait inside the border, scaled to cover and centred.
     const QRectF inner = QRectF(rect()).adjusted(border_w_, border_w_, -border_w_, -border_w_);
     if (!image_.isNull() && !inner.isEmpty()) {
-        const double scale = std::max(inner.width() / image_.width(), inner.height() / image_.height());
-        const QSizeF shown(inner.width() / scale, inner.height() / scale);
-        const QRectF source(QPointF((image_.width() - shown.width()) / 2, (image_.height() - shown.height()) / 2),
-                            shown);
-        QPainterPath circle;
-        circle.addEllipse(inner);
-        painter.setClipPath(circle);
-        painter.drawImage(inner, image_, source);
+        painter.drawImage(inner.topLeft(), portrait(inner.size(), devicePixelRatioF()));
         return;
     }
 

@@ -23,9 +23,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The image scaled to cover a circle of `size`, cut to it; kept until the size changes.
+    const QImage& portrait(const QSizeF& size, qreal dpr);
+
     QColor bg_col_;
     QColor border_col_;
     int border_w_;
     QImage image_;
+    QImage portrait_;
     QString letters_;
 };
