@@ -56,6 +56,9 @@ struct QuestsStyle {
     int cell_gap = 1;
     int cell_day_font = 15;
     int cell_reward_font = 11;
+    QColor reward_backing{0, 0, 0, 64};
+    int reward_pad_h = 6;
+    int reward_pad_v = 0;
     QColor cell_default{0x1E, 0x8E, 0x5A};
 };
 const QuestsStyle STYLE;
@@ -341,7 +344,15 @@ void QuestsTab::rebuild_album(const GameState& game)
         column->addWidget(centred(QString::number(day), STYLE.cell_day_font,
                                   unlocked ? QColor(Qt::white) : tok("text_muted"), true));
         const QString reward = claimed ? QStringLiteral("✓") : QStringLiteral("+%1").arg(row.apples);
-        column->addWidget(centred(reward, STYLE.cell_reward_font, unlocked ? STYLE.gold : tok("text_muted"), true));
+        if (unlocked) {
+            // Gold sits on a dark patch so it reads on every fruit colour, gold ones included.
+            RoundedPanel* patch = UIHelpers::make_pill(reward, STYLE.reward_backing, STYLE.gold, STYLE.cell_reward_font,
+                                                       STYLE.reward_pad_h, STYLE.reward_pad_v);
+            patch->findChild<UiLabel*>()->set_bold_look(true);
+            column->addWidget(patch, 0, Qt::AlignHCenter);
+        } else {
+            column->addWidget(centred(reward, STYLE.cell_reward_font, tok("text_muted"), true));
+        }
         grid->addWidget(cell, int(i / ALBUM_COLUMNS), int(i % ALBUM_COLUMNS));
     }
 }
