@@ -56,7 +56,7 @@ struct QuestsStyle {
     int cell_gap = 1;
     int cell_day_font = 15;
     int cell_reward_font = 11;
-    QColor reward_backing{0, 0, 0, 64};
+    QColor reward_backing{0, 0, 0, 80};
     int reward_pad_h = 6;
     int reward_pad_v = 0;
     QColor cell_default{0x1E, 0x8E, 0x5A};
@@ -249,7 +249,7 @@ QWidget* QuestsTab::build_quest_card(const DailyQuest& quest)
                                            STYLE.title_font, tok("text"), true);
     title->setWordWrap(true);
     info->addWidget(title);
-    info->addWidget(UIHelpers::make_progress_bar(double(progress) / target, tok("accent_green"), tok("surface_alt"),
+    info->addWidget(UIHelpers::make_progress_bar(double(progress) / target, tok("accent_green"), tok("border"),
                                                  STYLE.bar_height));
     const QString line = QStringLiteral("%1/%2  —  +").arg(progress).arg(target) + UIHelpers::fmt_money(quest.reward_cash)
         + QStringLiteral("  •  +%1 ").arg(quest.reward_apples) + TabParts::apple_word();
