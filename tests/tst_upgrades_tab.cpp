@@ -1,4 +1,8 @@
 #include "app/Fonts.h"
+#include "ui/MainUI.h"
+#include "ui/QuestsTab.h"
+#include "ui/StaffTab.h"
+#include "ui/StoreTab.h"
 #include "ui/RoundedPanel.h"
 #include "ui/UiIcon.h"
 #include "ui/UiProgressBar.h"
@@ -56,6 +60,7 @@ private slots:
     void batch_survives_rebuild();
     void card_icons_data();
     void card_icons();
+    void main_screen_ticks_update_in_place();
 };
 
 void TestUpgradesTab::buy_button_data()
@@ -245,6 +250,49 @@ void TestUpgradesTab::card_icons()
     QCOMPARE(icons.size(), 1);
     QCOMPARE(icons.first()->icon_name(), icon);
     QCOMPARE(icons.first()->icon_color(), QColor(Qt::white));
+}
+
+void TestUpgradesTab::main_screen_ticks_update_in_place()
+{
+    QTemporaryDir dir;
+    Services::Options options;
+    options.data_dir = dir.path();
+    options.seed = 3;
+    options.audio_output = false;
+    options.parts = Services::Config | Services::Text | Services::Theme | Services::Sound | Services::Game;
+    Services services(options);
+    GameState& game = *services.game();
+    game.has_completed_welcome = true;
+    game.cash = 0;
+
+    MainUI ui{QString()};
+    ui.resize(540, 960);
+    ui.show();
+    QCoreApplication::processEvents();
+    QVERIFY(qobject_cast<UpgradesTab*>(ui.tab(1)));
+    QVERIFY(qobject_cast<StoreTab*>(ui.tab(2)));
+    QVERIFY(qobject_cast<QuestsTab*>(ui.tab(3)));
+    QVERIFY(qobject_cast<StaffTab*>(ui.tab(4)));
+
+    // Ticks of the game refresh the shown tab's values with the widgets it already has.
+    for (int index = 1; index <= 4; ++index) {
+        ui._switch_tab(index);
+        QCoreApplication::processEvents();
+        const QList<QWidget*> before = ui.tab(index)->findChildren<QWidget*>();
+        for (int tick = 0; tick < 8; ++tick) {
+            game.cash += 400;
+            emit game.state_changed();
+        }
+        QCOMPARE(ui.tab(index)->findChildren<QWidget*>(), before);
+    }
+
+    // The income of those ticks shows on the upgrades tab without being asked.
+    ui._switch_tab(1);
+    auto* tab = static_cast<UpgradesTab*>(ui.tab(1));
+    QVERIFY(tab->cards().first().buy->isEnabled());
+    game.cash = 0;
+    emit game.state_changed();
+    QVERIFY(!tab->cards().first().buy->isEnabled());
 }
 
 QTEST_MAIN(TestUpgradesTab)
