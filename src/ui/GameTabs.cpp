@@ -1,11 +1,23 @@
 #include "ui/GameTabs.h"
 
 #include "ui/PlaceholderTab.h"
+#include "ui/QuestsTab.h"
+#include "ui/StaffTab.h"
+#include "ui/StoreTab.h"
 #include "ui/TabDefs.h"
+#include "ui/UpgradesTab.h"
 
 TabScreen* make_game_tab(int index)
 {
     switch (index) {
+    case 1:
+        return new UpgradesTab;
+    case 2:
+        return new StoreTab;
+    case 3:
+        return new QuestsTab;
+    case 4:
+        return new StaffTab;
     default:
         return new PlaceholderTab(index == TAB_HAL);
     }
