@@ -56,6 +56,7 @@ const QList<Modals::ModalDef>& Modals::MODAL_TABLE()
         {"wheel",    &Modals::build_wheel,    false},
         {"album",    &Modals::build_album,    true},
         {"festival", &Modals::build_festival, false},
+        {"settings", &Modals::build_settings, true},
     };
     return rows;
 }
@@ -80,6 +81,7 @@ Modals::Modals(QWidget* parent) : QWidget(parent)
     }
     if (FrameDriver* frames = service<FrameDriver>())
         connect(frames, &FrameDriver::frame, this, &Modals::process_frame);
+    subscribe_settings();
 }
 
 void Modals::open_modal(const QString& modal_id, const QVariantMap& payload)
@@ -148,6 +150,7 @@ void Modals::remove_modal()
     wheel_button_ = nullptr;
     wheel_spinning_ = false;
     spin_ = {};
+    forget_settings_elements();
 }
 
 void Modals::fit_modal()
