@@ -5,11 +5,11 @@
 #include "ui/RoundedPanel.h"
 #include "ui/UIHelpers.h"
 #include "ui/UiButton.h"
+#include "ui/UiDropDown.h"
 #include "ui/UiLabel.h"
 #include "ui/UiTextField.h"
 
 #include <QBoxLayout>
-#include <QComboBox>
 
 namespace {
 
@@ -98,6 +98,7 @@ void OnlineHalTab::refresh_full()
     build_pills(column);
 
     body_ = new QWidget;
+    body_->setObjectName(QStringLiteral("hal_body"));
     auto* body_column = new QVBoxLayout(body_);
     body_column->setContentsMargins(0, 0, 0, 0);
     body_column->setSpacing(STYLE.body_gap);

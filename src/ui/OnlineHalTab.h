@@ -9,7 +9,7 @@
 #include <array>
 
 class OnlineManager;
-class QComboBox;
+class UiDropDown;
 class QJsonObject;
 class QVBoxLayout;
 class RoundedPanel;
@@ -83,7 +83,7 @@ private:
     int badge_online_ = -1; // what the badge shows: -1 before the first update
     QList<UiButton*> pills_;
     QPointer<QWidget> body_;
-    QPointer<QComboBox> commodity_picker_;
+    QPointer<UiDropDown> commodity_picker_;
     QPointer<UiTextField> qty_field_;
     QPointer<UiTextField> price_field_;
     QPointer<UiTextField> chat_field_;

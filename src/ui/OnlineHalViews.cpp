@@ -12,14 +12,13 @@
 #include "ui/Sparkline.h"
 #include "ui/UIHelpers.h"
 #include "ui/UiButton.h"
+#include "ui/UiDropDown.h"
 #include "ui/UiLabel.h"
 #include "ui/UiTextField.h"
 
 #include <QBoxLayout>
-#include <QComboBox>
 #include <QJsonArray>
 #include <QLineEdit>
-#include <QPalette>
 
 #include <algorithm>
 #include <climits>
@@ -58,7 +57,9 @@ struct ViewStyle {
     // Market.
     int form_gap = 8;
     int picker_font = 14;
-    int picker_height = 36;
+    int field_height = 38;
+    int caption_font = 10;
+    int price_column_width = 78;
     QString default_qty = QStringLiteral("1");
     QString default_price = QStringLiteral("45");
     int qty_max_length = 6;
@@ -133,6 +134,16 @@ QString commodity_name(const QString& commodity_id)
     return def ? UIHelpers::loc_name(*def) : commodity_id;
 }
 
+// A small caption over a form field.
+QVBoxLayout* captioned(const QString& caption, QWidget* field)
+{
+    auto* column = new QVBoxLayout;
+    column->setSpacing(3);
+    column->addWidget(UIHelpers::make_label(caption, STYLE.caption_font, tok("text_muted")));
+    column->addWidget(field);
+    return column;
+}
+
 int clamped_int(qint64 value) { return int(std::clamp<qint64>(value, INT_MIN, INT_MAX)); }
 
 } // namespace
@@ -200,11 +211,15 @@ QWidget* OnlineHalTab::make_exchange_row(const QJsonObject& row, const Commodity
     RoundedPanel* pill = UIHelpers::make_pill(HalRules::change_text(change), tok(up ? "accent_green" : "accent_coral"),
                                               Qt::white, STYLE.change_font, 7, 2);
     pill->setObjectName(QStringLiteral("change"));
-    auto* price_column = new QVBoxLayout;
+    // A column of one width in every row, so the sparklines line up.
+    auto* price_box = new QWidget;
+    price_box->setMinimumWidth(STYLE.price_column_width);
+    auto* price_column = new QVBoxLayout(price_box);
+    price_column->setContentsMargins(0, 0, 0, 0);
     price_column->setSpacing(STYLE.line_gap + 2);
     price_column->addWidget(price_label, 0, Qt::AlignRight);
     price_column->addWidget(pill, 0, Qt::AlignRight);
-    top->addLayout(price_column);
+    top->addWidget(price_box);
     column->addLayout(top);
 
     // Trades: buying is checked against the cash on press, selling needs the stock now.
@@ -338,20 +353,8 @@ QWidget* OnlineHalTab::make_listing_form()
     column->addWidget(UIHelpers::make_label(tr_text("hal_market_create"), STYLE.name_font, tok("text"), true));
 
     // Every catalogue commodity with the stock owned; the remembered choice is preselected.
-    commodity_picker_ = new QComboBox;
+    commodity_picker_ = new UiDropDown(STYLE.picker_font);
     commodity_picker_->setObjectName(QStringLiteral("market_commodity"));
-    commodity_picker_->setFixedHeight(STYLE.picker_height);
-    QFont font = commodity_picker_->font();
-    font.setPixelSize(STYLE.picker_font);
-    commodity_picker_->setFont(font);
-    QPalette palette = commodity_picker_->palette();
-    for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window})
-        palette.setColor(role, tok("surface_alt"));
-    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
-        palette.setColor(role, tok("text"));
-    palette.setColor(QPalette::Highlight, tok("accent_green"));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    commodity_picker_->setPalette(palette);
     if (const GameConfig* config = service<GameConfig>()) {
         for (const CommodityDef& def : config->COMMODITIES())
             commodity_picker_->addItem(QStringLiteral("%1 (%2)").arg(UIHelpers::loc_name(def)).arg(stock_of(def.id)));
@@ -375,12 +378,17 @@ QWidget* OnlineHalTab::make_listing_form()
     price_field_ = new UiTextField(tr_text("hal_market_price"), STYLE.default_price);
     price_field_->setObjectName(QStringLiteral("market_price"));
     price_field_->line_edit()->setMaxLength(STYLE.price_max_length);
-    row->addWidget(qty_field_, 2);
-    row->addWidget(price_field_, 3);
-    UiButton* post = small_button(tr_text("hal_market_create"), tok("accent_green"));
+    qty_field_->setFixedHeight(STYLE.field_height);
+    price_field_->setFixedHeight(STYLE.field_height);
+    // The fields hold values from the start, so their captions say what each one is.
+    row->addLayout(captioned(tr_text("hal_market_qty"), qty_field_), 2);
+    row->addLayout(captioned(tr_text("hal_market_price"), price_field_), 3);
+    UiButton* post = UIHelpers::make_button(tr_text("hal_market_create"), tok("accent_green"), Qt::white,
+                                            STYLE.name_font - 1);
     post->setObjectName(QStringLiteral("market_post"));
+    post->setFixedHeight(STYLE.field_height);
     connect(post, &QAbstractButton::clicked, this, &OnlineHalTab::post_listing);
-    row->addWidget(post, 0, Qt::AlignVCenter);
+    row->addWidget(post, 0, Qt::AlignBottom);
     column->addLayout(row);
     return panel;
 }
