@@ -837,7 +837,8 @@ void TestHallTab::gallery()
                 {"id":1,"kind":"system","message":"Hal açıldı! Bugün narda indirim var."},
                 {"id":2,"shop_name":"Bereket Manavı","message":"Günaydın komşular, domates fiyatları yine uçtu. Elinde fazla olan var mı?"},
                 {"id":3,"sender_name":"Ayşe","message":"selam"},
-                {"id":4,"message":"imzasız bir mesaj"}
+                {"id":4,"message":"imzasız bir mesaj"},
+                {"id":5,"shop_name":"Köşebaşı Sebze Meyve ve Kuruyemiş Pazarı Ltd. Şti. Kadıköy Şubesi","message":"bakın: https://ornek.example/cok/uzun/bir/adres/ki/hic/bosluk/icermiyor/ve/satira/sigmiyor"}
             ])")}});
             f.show_hall();
             for (const QString& sub : OnlineHalTab::SUB_VIEW_IDS()) {

@@ -67,9 +67,7 @@ const OnlineHalTab::SubViewDef& OnlineHalTab::active_def() const
 
 OnlineHalTab::OnlineHalTab(QWidget* parent) : TabScreen(parent), active_sub_(QString::fromLatin1(SUB_VIEWS()[0].id))
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(STYLE.column_gap);
+    (new QVBoxLayout(this))->setContentsMargins(0, 0, 0, 0);
     subscribe();
     refresh_full();
 }
@@ -93,20 +91,25 @@ void OnlineHalTab::refresh_full()
     UIHelpers::clear_children(this);
     pills_.clear();
     badge_online_ = -1;
-    auto* column = static_cast<QVBoxLayout*>(layout());
+
+    // The page is filled before it joins the tab, so it is laid out once when it shows, not once per
+    // element added to a visible screen.
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(STYLE.column_gap);
     build_header(column);
     build_pills(column);
-
     body_ = new QWidget;
-    body_->setObjectName(QStringLiteral("hal_body"));
-    auto* body_column = new QVBoxLayout(body_);
-    body_column->setContentsMargins(0, 0, 0, 0);
-    body_column->setSpacing(STYLE.body_gap);
+    body_->setObjectName(QStringLiteral("hal_body_frame"));
+    auto* frame = new QVBoxLayout(body_);
+    frame->setContentsMargins(0, 0, 0, 0);
     column->addWidget(body_);
     column->addStretch(1);
 
     update_badge();
     refresh_sub();
+    layout()->addWidget(page);
 }
 
 void OnlineHalTab::refresh_dynamic() { update_badge(); }
@@ -120,7 +123,13 @@ void OnlineHalTab::refresh_sub()
     qty_field_ = nullptr;
     price_field_ = nullptr;
     chat_field_ = nullptr;
-    auto* body = static_cast<QVBoxLayout*>(body_->layout());
+
+    // Rendered into a body of its own that joins the frame once it is complete (see refresh_full).
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("hal_body"));
+    auto* body = new QVBoxLayout(content);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(STYLE.body_gap);
 
     // Offline, a notice heads every sub-view; what follows is the last data the client holds.
     const OnlineManager* online = service<OnlineManager>();
@@ -136,6 +145,7 @@ void OnlineHalTab::refresh_sub()
         body->addWidget(notice);
     }
     (this->*active_def().render)(body);
+    body_->layout()->addWidget(content);
 }
 
 void OnlineHalTab::on_cache_updated(const char* sub_id)

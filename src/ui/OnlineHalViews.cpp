@@ -29,6 +29,7 @@ struct ViewStyle {
     int card_radius = 16;
     int card_pad_h = 12;
     int card_pad_v = 10;
+    int card_side_room = 4; // the room a card keeps at each side for its shadow
     int row_gap = 10;
     int line_gap = 2;
     int name_font = 14;
@@ -468,13 +469,16 @@ QWidget* OnlineHalTab::make_chat_input()
     auto* input = new QWidget;
     input->setObjectName(QStringLiteral("chat_input"));
     auto* row = new QHBoxLayout(input);
-    row->setContentsMargins(0, 0, 0, 0);
+    // In line with the cards' bodies below, whose shadows take the same room at the sides.
+    row->setContentsMargins(STYLE.card_side_room, 0, STYLE.card_side_room, 0);
     row->setSpacing(STYLE.form_gap);
     chat_field_ = new UiTextField(tr_text("hal_chat_placeholder"));
     chat_field_->setObjectName(QStringLiteral("chat_field"));
+    chat_field_->setFixedHeight(STYLE.field_height);
     chat_field_->line_edit()->setMaxLength(STYLE.chat_max_length);
     row->addWidget(chat_field_, 1);
-    UiButton* send = small_button(tr_text("action_send"), tok("accent_green"));
+    UiButton* send = UIHelpers::make_button(tr_text("action_send"), tok("accent_green"), Qt::white, STYLE.name_font - 1);
+    send->setFixedHeight(STYLE.field_height);
     send->setObjectName(QStringLiteral("chat_send"));
     connect(send, &QAbstractButton::clicked, this, &OnlineHalTab::send_chat_input);
     connect(chat_field_->line_edit(), &QLineEdit::returnPressed, this, &OnlineHalTab::send_chat_input);
