@@ -179,6 +179,7 @@ private slots:
 
     void chat_input_data();
     void chat_input();
+    void chat_draft_survives_rerender();
     void chat_messages();
     void long_chat_word_stays_inside();
 
@@ -733,6 +734,27 @@ void TestHallTab::chat_input()
     }
     QVERIFY(QTest::qWaitFor([&] { return f.server.count(QStringLiteral("/api/chat/send")) == 1; }));
     QCOMPARE(f.server.requests_to(QStringLiteral("/api/chat/send")).first().json(), (QJsonObject{{"message", sent}}));
+}
+
+void TestHallTab::chat_draft_survives_rerender()
+{
+    HallFixture f;
+    f.answer("GET", QStringLiteral("/api/chat/feed"),
+             {{"ok", true}, {"messages", json_array(R"([{"id":1,"shop_name":"Bereket","message":"selam"}])")}});
+    f.show_hall();
+    f.press(f.pill("chat"));
+    HallFixture::settle();
+    QPointer<UiTextField> field = f.named<UiTextField>(f.body(), "chat_field");
+    HallFixture::type(field->line_edit(), QStringLiteral("yarım kalan"));
+
+    // A fetch lands while the player types: the chat is rendered anew around the same draft.
+    QSignalSpy chat(&f.online(), &OnlineManager::chat_updated);
+    f.online().fetch_chat(0);
+    QVERIFY(chat.wait());
+    auto* fresh = f.named<UiTextField>(f.body(), "chat_field");
+    QVERIFY(fresh != field.data());
+    QCOMPARE(fresh->text(), QStringLiteral("yarım kalan"));
+    QVERIFY(fresh->line_edit()->hasFocus());
 }
 
 void TestHallTab::chat_messages()

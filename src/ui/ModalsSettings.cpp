@@ -21,6 +21,7 @@
 
 #include <QBoxLayout>
 #include <QDesktopServices>
+#include <QLineEdit>
 #include <QUrl>
 
 namespace {
@@ -50,6 +51,7 @@ struct SettingsStyle {
     int version_font = 10;
     int button_font = 13;
     double bar_height = 10.0;
+    int password_max_length = 128; // room for a generated password
 };
 const SettingsStyle STYLE;
 
@@ -207,6 +209,7 @@ void Modals::build_settings(QVBoxLayout* column)
     auto* pass_field = new UiTextField(tr_text("modal_account_pass"));
     pass_field->setObjectName(QStringLiteral("settings_pass"));
     pass_field->set_secret(true);
+    pass_field->line_edit()->setMaxLength(STYLE.password_max_length);
     account_column->addWidget(pass_field);
     auto* account_buttons = new QHBoxLayout;
     account_buttons->setSpacing(8);

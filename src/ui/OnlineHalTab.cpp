@@ -10,6 +10,7 @@
 #include "ui/UiTextField.h"
 
 #include <QBoxLayout>
+#include <QLineEdit>
 
 namespace {
 
@@ -118,6 +119,10 @@ void OnlineHalTab::refresh_sub()
 {
     if (!body_)
         return;
+    // A message being written survives a re-render of the chat: a fetch may land while the player
+    // types, and the field keeps the keyboard.
+    const QString draft = chat_field_ ? chat_field_->text() : QString();
+    const bool typing = chat_field_ && chat_field_->line_edit()->hasFocus();
     UIHelpers::clear_children(body_);
     commodity_picker_ = nullptr;
     qty_field_ = nullptr;
@@ -146,6 +151,11 @@ void OnlineHalTab::refresh_sub()
     }
     (this->*active_def().render)(body);
     body_->layout()->addWidget(content);
+    if (chat_field_) {
+        chat_field_->set_text(draft);
+        if (typing)
+            chat_field_->line_edit()->setFocus();
+    }
 }
 
 void OnlineHalTab::on_cache_updated(const char* sub_id)
