@@ -36,7 +36,7 @@ struct HostStyle {
     int unknown_viewport_height = 900; // a host not laid out yet reports a tiny height
     int scroll_bar_width = 6;
     int scroll_bar_gap = 4; // between the card and the bar
-    double scroll_handle_opacity = 0.55;
+    double scroll_handle_opacity = 0.5;
 
     int banner_radius = 14;
     int banner_pad_h = 14;
@@ -50,7 +50,8 @@ const HostStyle STYLE;
 
 QString scroll_bar_style()
 {
-    QColor handle = UIHelpers::color(QStringLiteral("text_muted"), QColor(0x5A, 0x6D, 0x62));
+    // The bar lies on the darkened backdrop beside the card, where a light handle reads in both themes.
+    QColor handle = Qt::white;
     handle.setAlphaF(float(STYLE.scroll_handle_opacity));
     return QStringLiteral("QScrollBar:vertical { background: transparent; width: %1px; margin: %2px 0 %2px %3px; }"
                           "QScrollBar::handle:vertical { background: %4; border-radius: %5px; min-height: 32px; }"
@@ -119,7 +120,7 @@ void Modals::open_modal(const QString& modal_id, const QVariantMap& payload)
     scroll_->setWidgetResizable(true);
     // The card's rounded corners and shadow show the backdrop, not a viewport fill.
     scroll_->viewport()->setAutoFillBackground(false);
-    // A long card scrolls under a finger, and shows a slim bar in the game's colours.
+    // A long card scrolls under a finger, and shows a slim bar beside it.
     QScroller::grabGesture(scroll_->viewport(), QScroller::TouchGesture);
     scroll_->verticalScrollBar()->setStyleSheet(scroll_bar_style());
 
