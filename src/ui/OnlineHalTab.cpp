@@ -25,6 +25,10 @@ struct HallStyle {
     int pill_gap = 6;
     int pill_font = 12;
     int pill_pad_v = 7;
+    int notice_radius = 14;
+    int notice_pad_h = 14;
+    int notice_pad_v = 10;
+    int notice_font = 12;
 };
 const HallStyle STYLE;
 
@@ -139,12 +143,13 @@ void OnlineHalTab::refresh_sub()
     // Offline, a notice heads every sub-view; what follows is the last data the client holds.
     const OnlineManager* online = service<OnlineManager>();
     if (!online || !online->is_online) {
-        RoundedPanel* notice = UIHelpers::make_card(14, QStringLiteral("surface"), 1, 14, 10);
+        RoundedPanel* notice = UIHelpers::make_card(STYLE.notice_radius, QStringLiteral("surface"), 1,
+                                                    STYLE.notice_pad_h, STYLE.notice_pad_v);
         PanelLook look = notice->look();
         look.border_col = tok("accent_coral");
         notice->set_look(look);
         notice->setObjectName(QStringLiteral("hal_offline_card"));
-        UiLabel* text = UIHelpers::make_label(tr_text("hal_offline_notice"), 12, tok("accent_coral"));
+        UiLabel* text = UIHelpers::make_label(tr_text("hal_offline_notice"), STYLE.notice_font, tok("accent_coral"));
         text->setWordWrap(true);
         notice->make_row()->addWidget(text);
         body->addWidget(notice);
