@@ -1,5 +1,6 @@
 #include "ui/GameTabs.h"
 
+#include "ui/OnlineHalTab.h"
 #include "ui/PlaceholderTab.h"
 #include "ui/QuestsTab.h"
 #include "ui/StaffTab.h"
@@ -18,7 +19,9 @@ TabScreen* make_game_tab(int index)
         return new QuestsTab;
     case 4:
         return new StaffTab;
+    case TAB_HAL:
+        return new OnlineHalTab;
     default:
-        return new PlaceholderTab(index == TAB_HAL);
+        return new PlaceholderTab;
     }
 }

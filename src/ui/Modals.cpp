@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScroller>
 
 #include <algorithm>
 
@@ -33,6 +34,9 @@ struct HostStyle {
     int fixed_height_max = 680;
     int screen_clearance = 110;
     int unknown_viewport_height = 900; // a host not laid out yet reports a tiny height
+    int scroll_bar_width = 6;
+    int scroll_bar_gap = 4; // between the card and the bar
+    double scroll_handle_opacity = 0.5;
 
     int banner_radius = 14;
     int banner_pad_h = 14;
@@ -43,6 +47,22 @@ struct HostStyle {
     QColor close_fill = QColor(0, 0, 0, 64);
 };
 const HostStyle STYLE;
+
+QString scroll_bar_style()
+{
+    // The bar lies on the darkened backdrop beside the card, where a light handle reads in both themes.
+    QColor handle = Qt::white;
+    handle.setAlphaF(float(STYLE.scroll_handle_opacity));
+    return QStringLiteral("QScrollBar:vertical { background: transparent; width: %1px; margin: %2px 0 %2px %3px; }"
+                          "QScrollBar::handle:vertical { background: %4; border-radius: %5px; min-height: 32px; }"
+                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(STYLE.scroll_bar_width + STYLE.scroll_bar_gap)
+        .arg(STYLE.card_radius)
+        .arg(STYLE.scroll_bar_gap)
+        .arg(handle.name(QColor::HexArgb))
+        .arg(STYLE.scroll_bar_width / 2);
+}
 
 } // namespace
 
@@ -56,6 +76,7 @@ const QList<Modals::ModalDef>& Modals::MODAL_TABLE()
         {"wheel",    &Modals::build_wheel,    false},
         {"album",    &Modals::build_album,    true},
         {"festival", &Modals::build_festival, false},
+        {"settings", &Modals::build_settings, true},
     };
     return rows;
 }
@@ -80,6 +101,7 @@ Modals::Modals(QWidget* parent) : QWidget(parent)
     }
     if (FrameDriver* frames = service<FrameDriver>())
         connect(frames, &FrameDriver::frame, this, &Modals::process_frame);
+    subscribe_settings();
 }
 
 void Modals::open_modal(const QString& modal_id, const QVariantMap& payload)
@@ -98,6 +120,9 @@ void Modals::open_modal(const QString& modal_id, const QVariantMap& payload)
     scroll_->setWidgetResizable(true);
     // The card's rounded corners and shadow show the backdrop, not a viewport fill.
     scroll_->viewport()->setAutoFillBackground(false);
+    // A long card scrolls under a finger, and shows a slim bar beside it.
+    QScroller::grabGesture(scroll_->viewport(), QScroller::TouchGesture);
+    scroll_->verticalScrollBar()->setStyleSheet(scroll_bar_style());
 
     card_ = UIHelpers::make_card(STYLE.card_radius, QStringLiteral("surface"), STYLE.card_border, STYLE.card_pad_h,
                                  STYLE.card_pad_v);
@@ -148,6 +173,7 @@ void Modals::remove_modal()
     wheel_button_ = nullptr;
     wheel_spinning_ = false;
     spin_ = {};
+    forget_settings_elements();
 }
 
 void Modals::fit_modal()

@@ -7,11 +7,13 @@
 #include <QWidget>
 
 class LuckyWheelCanvas;
+class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 class RoundedPanel;
 class UiButton;
 class UiLabel;
+class UiProgressBar;
 
 // The modal layer over the main screen: one dialog at a time, a card centred over a darkened
 // backdrop, chosen by id ("welcome", "offline", "gift", "wheel", "album", "festival", "settings",
@@ -82,6 +84,14 @@ private:
     void start_wheel_spin();
     void advance_wheel_spin(double delta);
 
+    // The settings modal (ModalsSettings.cpp) and its live updates from the updater.
+    void build_settings(QVBoxLayout* column);
+    void subscribe_settings();
+    void on_ota_status(const QString& status_text, double progress);
+    void on_ota_ready(const QString& new_version);
+    void on_apk_available(const QString& latest_version, const QString& apk_url);
+    void forget_settings_elements();
+
     QString active_id_;
     QVariantMap payload_;
     QScrollArea* scroll_ = nullptr;
@@ -94,4 +104,11 @@ private:
     QPointer<UiButton> wheel_button_;
     bool wheel_spinning_ = false;
     WheelSpin spin_;
+
+    // The settings modal's elements that the updater's notifications change; cleared whenever that
+    // modal closes or another opening replaces it, so a late notification changes nothing.
+    QPointer<UiLabel> ota_status_;
+    QPointer<UiProgressBar> ota_bar_;
+    QPointer<UiButton> ota_reload_;
+    QPointer<UiButton> ota_apk_;
 };

@@ -64,6 +64,21 @@ QPainterPath PanelPainter::body_path(const QRectF& body, const PanelLook& look)
     return rounded_path(body, look.radius, look.corners);
 }
 
+bool PanelPainter::body_contains(const QRectF& body, const PanelLook& look, const QRectF& rect)
+{
+    if (!body.contains(rect))
+        return false;
+    const Radii r = corner_radii(body, look.radius, look.corners);
+    const QPointF c = body.center();
+    const double half_w = body.width() / 2;
+    const double half_h = body.height() / 2;
+    for (const QPointF& p : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()}) {
+        if (box_distance(p.x() - c.x(), p.y() - c.y(), half_w, half_h, r) > 1e-9)
+            return false;
+    }
+    return true;
+}
+
 void PanelPainter::paint(QPainter& painter, const QRectF& body, const PanelLook& look, qreal device_pixel_ratio)
 {
     if (body.width() <= 0 || body.height() <= 0)

@@ -17,6 +17,8 @@ public:
 
     // The body's outline: the look's corners rounded with the radius cut to half the shorter side.
     static QPainterPath body_path(const QRectF& body, const PanelLook& look);
+    // Whether `rect` lies wholly inside that outline (by its corners: the outline is convex).
+    static bool body_contains(const QRectF& body, const PanelLook& look, const QRectF& rect);
 
 private:
     struct ShadowKey {

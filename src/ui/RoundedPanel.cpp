@@ -77,13 +77,14 @@ void RoundedPanel::update_mask(QWidget* child)
 {
     if (child->isWindow())
         return;
-    const QPainterPath body = PanelPainter::body_path(body_rect(), look_);
+    // Most children sit inside the padding: a test of their corners settles it without a path.
     const QRectF geometry(child->geometry());
-    if (geometry.isEmpty() || body.contains(geometry)) {
+    if (geometry.isEmpty() || PanelPainter::body_contains(body_rect(), look_, geometry)) {
         if (masked_children_.remove(child))
             child->clearMask();
         return;
     }
+    const QPainterPath body = PanelPainter::body_path(body_rect(), look_);
     const QRegion outline(body.toFillPolygon().toPolygon());
     child->setMask(outline.translated(-child->pos()));
     masked_children_.insert(child);

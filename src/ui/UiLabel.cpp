@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -15,6 +16,8 @@ struct LabelStyle {
     double outline_opacity = 0.25; // of the text colour's own opacity
 };
 const LabelStyle STYLE;
+
+constexpr double MAX_PREFERRED_CHARS = 80; // the widest a wrapped text asks to be, in average characters
 
 QString trimmed_end(QString line)
 {
@@ -64,33 +67,147 @@ void UiLabel::set_elide_mode(Qt::TextElideMode mode)
     update();
 }
 
+const UiLabel::Wrap& UiLabel::wrap() const
+{
+    if (!wrap_.pieces.empty() && wrap_.source == text() && wrap_.font == font())
+        return wrap_;
+    wrap_ = Wrap{};
+    wrap_.source = text();
+    wrap_.text = text();
+    wrap_.text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    wrap_.font = font();
+
+    // Laid out at no width, every piece between two break opportunities gets a line of its own:
+    // one shaping of the whole text gives every piece's width.
+    QTextLayout layout(wrap_.text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(0);
+        Piece piece;
+        piece.start = line.textStart();
+        piece.length = line.textLength();
+        piece.natural = line.naturalTextWidth();
+        piece.advance = std::max(piece.natural, line.horizontalAdvance());
+        piece.hard_break = piece.length > 0 && wrap_.text.at(piece.start + piece.length - 1) == QChar::LineSeparator;
+        wrap_.pieces.push_back(piece);
+    }
+    layout.endLayout();
+    if (wrap_.pieces.empty())
+        wrap_.pieces.push_back(Piece{});
+    return wrap_;
+}
+
+std::vector<std::pair<size_t, size_t>> UiLabel::wrap_lines(double width) const
+{
+    // Greedy, as the text engine's word wrap: a piece that no longer fits starts the next line;
+    // one wider than the whole line stands alone.
+    const std::vector<Piece>& pieces = wrap().pieces;
+    std::vector<std::pair<size_t, size_t>> lines;
+    size_t first = 0;
+    double used = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > first && used + pieces[i].natural > width) {
+            lines.emplace_back(first, i);
+            first = i;
+            used = 0;
+        }
+        used += pieces[i].advance;
+        if (pieces[i].hard_break) {
+            lines.emplace_back(first, i + 1);
+            first = i + 1;
+            used = 0;
+        }
+    }
+    if (first < pieces.size() || lines.empty())
+        lines.emplace_back(first, pieces.size());
+    return lines;
+}
+
+int UiLabel::horizontal_extra() const
+{
+    const QMargins m = contentsMargins();
+    return m.left() + m.right() + 2 * margin();
+}
+
+int UiLabel::block_height(const QFontMetricsF& metrics, qsizetype lines) const
+{
+    const QMargins m = contentsMargins();
+    const double text_h = metrics.height() + double(std::max<qsizetype>(1, lines) - 1) * metrics.lineSpacing();
+    return int(std::ceil(text_h)) + m.top() + m.bottom() + 2 * margin();
+}
+
+QSize UiLabel::sizeHint() const
+{
+    if (!wordWrap())
+        return QLabel::sizeHint();
+    const Wrap& w = wrap();
+    if (!w.size_hint.isValid()) {
+        const QFontMetricsF metrics(font());
+        // The widest paragraph, up to the cap.
+        double widest = 0;
+        double paragraph = 0;
+        for (const Piece& piece : w.pieces) {
+            widest = std::max(widest, paragraph + piece.natural);
+            paragraph = piece.hard_break ? 0 : paragraph + piece.advance;
+        }
+        const double width = std::min(widest, metrics.averageCharWidth() * MAX_PREFERRED_CHARS);
+        wrap_.size_hint = QSize(int(std::ceil(width)) + horizontal_extra(),
+                                block_height(metrics, qsizetype(wrap_lines(std::ceil(width)).size())));
+    }
+    return wrap_.size_hint;
+}
+
 QSize UiLabel::minimumSizeHint() const
 {
+    if (wordWrap()) {
+        const Wrap& w = wrap();
+        if (!w.min_size_hint.isValid()) {
+            double widest = 0;
+            qsizetype paragraphs = 1;
+            for (const Piece& piece : w.pieces) {
+                widest = std::max(widest, piece.natural);
+                paragraphs += piece.hard_break ? 1 : 0;
+            }
+            wrap_.min_size_hint = QSize(int(std::ceil(widest)) + horizontal_extra(),
+                                        block_height(QFontMetricsF(font()), paragraphs));
+        }
+        return wrap_.min_size_hint;
+    }
     const QSize label_min = QLabel::minimumSizeHint();
-    if (elide_mode_ == Qt::ElideNone || wordWrap())
+    if (elide_mode_ == Qt::ElideNone)
         return label_min;
-    const QMargins m = contentsMargins();
     const int ellipsis = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(QChar(0x2026))));
-    return {ellipsis + m.left() + m.right() + 2 * margin(), label_min.height()};
+    return {ellipsis + horizontal_extra(), label_min.height()};
+}
+
+int UiLabel::heightForWidth(int width) const
+{
+    if (!wordWrap())
+        return QLabel::heightForWidth(width);
+    const double text_w = width - horizontal_extra();
+    return block_height(QFontMetricsF(font()), qsizetype(wrap_lines(text_w).size()));
 }
 
 QStringList UiLabel::layout_lines(const QFontMetricsF& metrics, double width) const
 {
     QStringList lines;
     if (wordWrap()) {
-        // The same breaking as QLabel's own layout, which also treats '\n' as a line separator.
-        QString wrapped = text();
-        wrapped.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        QTextLayout layout(wrapped, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            lines << trimmed_end(wrapped.mid(line.textStart(), line.textLength()));
+        // The same breaks as the measure above, so the painted lines always fit the height.
+        const Wrap& w = wrap();
+        for (const auto& [first, last] : wrap_lines(width)) {
+            if (first == last) {
+                lines << QString();
+                continue;
+            }
+            const qsizetype start = w.pieces[first].start;
+            const qsizetype end = w.pieces[last - 1].start + w.pieces[last - 1].length;
+            QString line = w.text.mid(start, end - start);
+            line.remove(QChar::LineSeparator);
+            lines << trimmed_end(line);
         }
-        layout.endLayout();
         return lines;
     }
     for (const QString& line : text().split(QLatin1Char('\n')))

@@ -6,9 +6,13 @@
 #include <QPainterPath>
 #include <QPointF>
 
+#include <utility>
+#include <vector>
+
 // A plain-text label at an explicit pixel size, painted by itself. The "bold look" adds a 1-pixel
 // outline in the text colour at 25 % opacity, which thickens the strokes of the regular face.
-// Layout (size hints, height for width) stays QLabel's; alignment, word wrap and eliding are honoured.
+// Alignment, word wrap and eliding are honoured. One-line text keeps QLabel's size hints; wrapped
+// text is measured by the label itself, with the same line breaks its painting uses.
 class UiLabel : public QLabel {
     Q_OBJECT
 
@@ -30,7 +34,13 @@ public:
     Qt::TextElideMode elide_mode() const { return elide_mode_; }
     void set_elide_mode(Qt::TextElideMode mode);
 
+    // Wrapped text is shaped once per text and font and broken into lines by arithmetic for any
+    // width: a layout pass asks for sizes at many widths, and a list of messages would otherwise
+    // lay every one of them out again and again. Its preferred width is its widest line (at most 80
+    // average characters), its minimum width its widest unbreakable piece.
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,12 +59,36 @@ private:
         QList<QPair<QPointF, QString>> lines;
         QPainterPath outline;
     };
+    // A piece of wrapped text between two break opportunities, with its width without and with the
+    // white space that follows it; `hard_break` when a line separator ends it.
+    struct Piece {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        double natural = 0;
+        double advance = 0;
+        bool hard_break = false;
+    };
+    struct Wrap {
+        QString source;
+        QString text; // the source with line separators for '\n'
+        QFont font;
+        std::vector<Piece> pieces;
+        QSize size_hint;
+        QSize min_size_hint;
+    };
+    // The pieces of the current text, measured again only when the text or the font changed.
+    const Wrap& wrap() const;
+    // The lines of wrapped text at `width`: first and one-past-last piece of each line.
+    std::vector<std::pair<size_t, size_t>> wrap_lines(double width) const;
+    int horizontal_extra() const;
+    int block_height(const QFontMetricsF& metrics, qsizetype lines) const;
 
     QStringList layout_lines(const QFontMetricsF& metrics, double width) const;
     const Placement& placement(const QRectF& area, Qt::Alignment align);
 
     QColor color_;
     bool bold_look_ = false;
+    mutable Wrap wrap_;
     Qt::TextElideMode elide_mode_ = Qt::ElideNone;
     Placement placement_;
 };

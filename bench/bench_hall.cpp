@@ -1,0 +1,142 @@
+#include "app/Fonts.h"
+#include "core/OnlineManager.h"
+#include "core/Services.h"
+#include "ui/OnlineHalTab.h"
+#include "ui/UiButton.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QScrollArea>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+// The hall on a shown 540 x 960 screen, as the main screen hosts it, over full caches: six
+// commodities with a day of prices, 20 neighbours, 20 listings and 60 chat messages. Nothing
+// listens at the server address, so a fetch started by a pill fails at once.
+struct HallBench {
+    HallBench()
+    {
+        [[maybe_unused]] static const bool font_installed = (Fonts::install_application_font(), true);
+        Services::Options options;
+        options.data_dir = dir.path();
+        options.seed = 1;
+        options.audio_output = false;
+        options.parts = Services::Config | Services::Text | Services::Theme | Services::Sound | Services::Game
+            | Services::Online;
+        options.server_url = QStringLiteral("http://127.0.0.1:9");
+        options.platform_device_id = [] { return QStringLiteral("bench-device"); };
+        services = std::make_unique<Services>(options);
+        fill_caches(*services->online());
+
+        screen.resize(540, 960);
+        auto* scroll = new QScrollArea(&screen);
+        scroll->setGeometry(screen.rect());
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        layout->setContentsMargins(12, 10, 12, 98);
+        hall = new OnlineHalTab;
+        layout->addWidget(hall);
+        layout->addStretch(1);
+        scroll->setWidget(column);
+        screen.show();
+        settle();
+    }
+
+    static void fill_caches(OnlineManager& online)
+    {
+        static const char* const ids[] = {"domates", "muz", "portakal", "incir", "karpuz", "nar"};
+        online.cached_borsa = QJsonArray();
+        for (int i = 0; i < 6; ++i) {
+            QJsonArray history;
+            for (int h = 0; h < 12; ++h)
+                history.append(40.0 + i * 7 + (h * 37 % 11) * 0.8);
+            online.cached_borsa.append(QJsonObject{{"id", ids[i]}, {"price", 40.0 + i * 7}, {"change_pct", i % 2 ? -1.4 : 2.3},
+                                                   {"history", history}});
+        }
+        for (int i = 0; i < 20; ++i) {
+            online.cached_leaderboard.append(QJsonObject{
+                {"player_id", 100 + i}, {"shop_name", QStringLiteral("Komşu Manav %1").arg(i + 1)},
+                {"net_rate", 5000.0 / (i + 1)}, {"lifetime_earnings", 9.5e7 / (i + 1)}, {"branch_count", 1 + i % 4},
+                {"is_online", i % 3 == 0}});
+            online.cached_listings.append(QJsonObject{
+                {"id", 500 + i}, {"seller_id", i == 4 ? 7 : 200 + i}, {"seller_name", QStringLiteral("Satıcı %1").arg(i)},
+                {"commodity_id", ids[i % 6]}, {"qty", 1 + i}, {"unit_price", 30.0 + i}});
+        }
+        for (int i = 0; i < 60; ++i) {
+            online.cached_chat.append(QJsonObject{
+                {"id", i + 1}, {"shop_name", QStringLiteral("Bereket %1").arg(i % 9)},
+                {"message", QStringLiteral("Günaydın komşular, bugün domates fiyatları yine uçtu; elinde fazla olan var mı? #%1")
+                                .arg(i)},
+                {"is_system", i % 15 == 0}});
+        }
+        online.player_id = 7;
+    }
+
+    void select(const char* sub_id)
+    {
+        hall->findChild<UiButton*>(QStringLiteral("hal_pill_") + QLatin1String(sub_id))->click();
+        settle();
+    }
+
+    // What the event loop does after a render: lays the new cards out, shows them and deletes
+    // the old ones (painting excluded).
+    static void settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Services> services;
+    QWidget screen;
+    OnlineHalTab* hall = nullptr;
+};
+
+// Runs on every state change while the hall is shown: the badge, here changing each time.
+void BM_HallRefreshDynamic(benchmark::State& state)
+{
+    HallBench bench;
+    OnlineManager& online = *bench.services->online();
+    for (auto _ : state) {
+        online.is_online = !online.is_online;
+        bench.hall->refresh_dynamic();
+    }
+}
+BENCHMARK(BM_HallRefreshDynamic)->Unit(benchmark::kMicrosecond);
+
+void BM_HallRefreshSub(benchmark::State& state, const char* sub_id)
+{
+    HallBench bench;
+    bench.select(sub_id);
+    for (auto _ : state) {
+        bench.hall->refresh_sub();
+        HallBench::settle();
+    }
+}
+BENCHMARK_CAPTURE(BM_HallRefreshSub, borsa_6_commodities, "borsa")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HallRefreshSub, leaders_20, "leaders")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HallRefreshSub, market_20_listings, "market")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HallRefreshSub, chat_60_messages, "chat")->Unit(benchmark::kMillisecond);
+
+// A language, theme or catalogue change: header, pills and the body of the exchange.
+void BM_HallRefreshFull(benchmark::State& state)
+{
+    HallBench bench;
+    for (auto _ : state) {
+        bench.hall->refresh_full();
+        HallBench::settle();
+    }
+}
+BENCHMARK(BM_HallRefreshFull)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "ui/TabScreen.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+
+class OnlineManager;
+class UiDropDown;
+class QJsonObject;
+class QVBoxLayout;
+class RoundedPanel;
+class UiButton;
+class UiLabel;
+class UiTextField;
+struct CommodityDef;
+
+// The online market hall, the seventh tab: the connection badge and four sub-views over the online
+// client's caches (the exchange with trade buttons, the neighbours' leaderboard with visits, the
+// player market with its listing form, the chat). It renders only what the client has cached and
+// never waits on the network: a fresh cache re-renders the body when its sub-view is the one shown
+// and the tab is visible. Offline it shows the seeded and last fetched data under a notice.
+class OnlineHalTab : public TabScreen {
+    Q_OBJECT
+
+public:
+    explicit OnlineHalTab(QWidget* parent = nullptr);
+
+    // Header, pills and body anew; the active sub-view and the listing form's commodity stay.
+    void refresh_full() override;
+    // The connection badge only.
+    void refresh_dynamic() override;
+    bool has_refresh_sub() const override { return true; }
+    // The body of the active sub-view, from the caches.
+    void refresh_sub() override;
+
+    // The sub-view ids in pill order.
+    static const QStringList& SUB_VIEW_IDS();
+    const QString& active_sub() const { return active_sub_; }
+    int market_selection() const { return market_selection_; }
+
+private:
+    using Renderer = void (OnlineHalTab::*)(QVBoxLayout* body);
+    struct SubViewDef {
+        const char* id;
+        const char* pill_key;
+        void (*fetch)(OnlineManager& online);
+        Renderer render;
+    };
+    static const std::array<SubViewDef, 4>& SUB_VIEWS();
+    const SubViewDef& active_def() const;
+
+    void subscribe();
+    void build_header(QVBoxLayout* column);
+    void build_pills(QVBoxLayout* column);
+    void style_pills();
+    void press_pill(int index);
+    void on_cache_updated(const char* sub_id);
+    void update_badge();
+
+    // Sub-views (OnlineHalViews.cpp).
+    void render_borsa(QVBoxLayout* body);
+    void render_leaders(QVBoxLayout* body);
+    void render_market(QVBoxLayout* body);
+    void render_chat(QVBoxLayout* body);
+    QWidget* make_exchange_row(const QJsonObject& row, const CommodityDef* def, int stock);
+    QWidget* make_leader_row(const QJsonObject& entry, int rank, qint64 player_id);
+    QWidget* make_listing_form();
+    QWidget* make_listing_row(const QJsonObject& record, qint64 player_id);
+    QWidget* make_chat_input();
+    QWidget* make_chat_row(const QJsonObject& record);
+    void post_listing();
+    void send_chat_input();
+
+    QString active_sub_;
+    int market_selection_ = 0;
+
+    QPointer<RoundedPanel> badge_;
+    QPointer<UiLabel> badge_label_;
+    int badge_online_ = -1; // what the badge shows: -1 before the first update
+    QList<UiButton*> pills_;
+    QPointer<QWidget> body_;
+    QPointer<UiDropDown> commodity_picker_;
+    QPointer<UiTextField> qty_field_;
+    QPointer<UiTextField> price_field_;
+    QPointer<UiTextField> chat_field_;
+};

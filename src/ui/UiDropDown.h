@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QComboBox>
+
+// A drop-down picker in the look of the text fields, painted by itself: a rounded "surface_alt"
+// body with a 1-pixel "border", the current item's text and a chevron. Its list opens in the same
+// colours. The palette is read when it is made; screens rebuild it on a theme change.
+class UiDropDown : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit UiDropDown(int font_size = 14, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor fill_;
+    QColor border_;
+    QColor text_;
+    QColor accent_;
+};

@@ -1,0 +1,504 @@
+#include "app/Fonts.h"
+#include "core/GameState.h"
+#include "core/I18n.h"
+#include "core/OnlineManager.h"
+#include "core/OtaManager.h"
+#include "core/Services.h"
+#include "core/SoundManager.h"
+#include "core/ThemeManager.h"
+#include "ui/Modals.h"
+#include "ui/RoundedPanel.h"
+#include "ui/UiAvatar.h"
+#include "ui/UiButton.h"
+#include "ui/UiLabel.h"
+#include "ui/UiProgressBar.h"
+#include "ui/UiTextField.h"
+
+#include "TestHttpServer.h"
+
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+// Records the addresses the game hands to the platform's opener.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// The game's services (updater included) in a temporary directory, with the online client and the
+// updater pointed at a scripted server on 127.0.0.1, and the modal host over a 540 x 960 screen.
+struct SettingsFixture {
+    SettingsFixture()
+    {
+        Services::Options options;
+        options.data_dir = dir.path();
+        options.seed = 1;
+        options.audio_output = false;
+        options.parts = Services::All;
+        options.server_url = server.base_url();
+        options.platform_device_id = [] { return QStringLiteral("settings-test-device"); };
+        services = std::make_unique<Services>(options);
+        services->online()->set_request_timeout_ms(2000);
+        services->ota()->set_timeouts_ms(2000, 4000);
+
+        screen.resize(540, 960);
+        host = new Modals(&screen);
+        screen.show();
+    }
+
+    QString text(const char* key, const QVariantMap& args = {}) const
+    {
+        return services->i18n()->t(QString::fromLatin1(key), args);
+    }
+    QColor tok(const char* token) const { return QColor::fromRgba(services->theme()->get_color(QString::fromLatin1(token))); }
+
+    void open() { host->open_modal(QStringLiteral("settings")); }
+
+    template <typename T = UiButton> T* named(const char* name) const
+    {
+        return host->findChild<T*>(QString::fromLatin1(name));
+    }
+    QLineEdit* field(const char* name) const { return named<UiTextField>(name)->line_edit(); }
+    QScrollArea* scroll() const { return host->findChild<QScrollArea*>(); }
+    UiLabel* label(const QString& text) const
+    {
+        for (UiLabel* l : host->findChildren<UiLabel*>())
+            if (l->text() == text)
+                return l;
+        return nullptr;
+    }
+
+    // A press where the finger lands, once the element is on screen; elements further down the
+    // scrolling card are brought into view first, as the player would scroll to them.
+    void press(QWidget* widget)
+    {
+        QVERIFY(widget);
+        QVERIFY(QTest::qWaitFor([widget] { return widget->isVisible(); }));
+        scroll()->ensureWidgetVisible(widget);
+        QCoreApplication::processEvents();
+        const QPoint at = widget->mapTo(&screen, widget->rect().center());
+        QWidget* target = screen.childAt(at);
+        QVERIFY2(target == widget || widget->isAncestorOf(target), "covered by another element");
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&screen, at));
+    }
+    static void type(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->insert(text);
+    }
+
+    int sound_mark() const { return services->sound()->mixer().next_index(); }
+    QString last_sound() const
+    {
+        const SoundMixer& mixer = services->sound()->mixer();
+        const SoundMixer::Voice voice = mixer.voice((mixer.next_index() + SoundManager::POOL_SIZE - 1)
+                                                    % SoundManager::POOL_SIZE);
+        return voice.sound ? voice.sound->name : QString();
+    }
+    QJsonObject settings_file() const
+    {
+        QFile file(dir.filePath(QStringLiteral("settings.json")));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+
+    TestHttpServer server;
+    QTemporaryDir dir;
+    std::unique_ptr<Services> services;
+    QWidget screen;
+    Modals* host = nullptr;
+};
+
+} // namespace
+
+class TestSettingsModal : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void opening_shows_current_state_data();
+    void opening_shows_current_state();
+    void switches_rebuild_data();
+    void switches_rebuild();
+    void account_requests_data();
+    void account_requests();
+    void update_card_follows_download();
+    void app_download_button_data();
+    void app_download_button();
+    void updates_stop_when_closed_or_replaced_data();
+    void updates_stop_when_closed_or_replaced();
+
+    void gallery();
+};
+
+void TestSettingsModal::initTestCase() { Fonts::install_application_font(); }
+
+void TestSettingsModal::opening_shows_current_state_data()
+{
+    QTest::addColumn<QString>("username");
+    QTest::newRow("guest account") << "";
+    QTest::newRow("bound account") << "ali_manav";
+}
+
+void TestSettingsModal::opening_shows_current_state()
+{
+    QFETCH(QString, username);
+
+    SettingsFixture f;
+    f.services->game()->shop_name = QStringLiteral("Yeşil Köşe");
+    f.services->online()->username = username;
+    f.open();
+
+    // A fixed height, so the card scrolls when the update buttons add to it.
+    QCOMPARE(f.scroll()->height(), 680);
+
+    // Profile: the avatar and the shop's name over its title.
+    QCOMPARE(f.named<UiAvatar>("settings_avatar")->size(), QSize(54, 54));
+    QVERIFY(f.label(QStringLiteral("Yeşil Köşe")));
+    const QString title = f.text("modal_settings_title_rank") + QStringLiteral(": ")
+        + f.services->game()->get_current_title().name_tr;
+    QVERIFY(f.label(title));
+    QCOMPARE(f.label(title)->color(), f.tok("accent_green"));
+
+    // Account: the signed-in line only for a bound account; the password masked and empty.
+    auto* signed_in = f.named<UiLabel>("settings_signed_in");
+    QCOMPARE(signed_in != nullptr, !username.isEmpty());
+    if (signed_in)
+        QCOMPARE(signed_in->text(), f.text("modal_account_logged_in", {{"user", username}}));
+    QCOMPARE(f.field("settings_user")->text(), username);
+    QCOMPARE(f.field("settings_user")->placeholderText(), f.text("modal_account_user"));
+    QLineEdit* pass = f.field("settings_pass");
+    QCOMPARE(pass->text(), QString());
+    QCOMPARE(pass->placeholderText(), f.text("modal_account_pass"));
+    QCOMPARE(pass->echoMode(), QLineEdit::Password);
+    QVERIFY(pass->inputMethodHints() & Qt::ImhSensitiveData);
+
+    // Versions of the updater; no status yet, so no bar and no update buttons.
+    QVERIFY(f.label(f.text("modal_ota_apk", {{"ver", "1.0.0"}})));
+    QVERIFY(f.label(f.text("modal_ota_pck", {{"ver", f.services->ota()->installed_pck_version}})));
+    QVERIFY(f.label(f.text("modal_ota_cfg", {{"ver", f.services->ota()->installed_config_version}})));
+    QVERIFY(!f.named<UiProgressBar>("settings_ota_bar")->isVisibleTo(f.host));
+    QVERIFY(!f.named("settings_ota_reload")->isVisibleTo(f.host));
+    QVERIFY(!f.named("settings_ota_apk")->isVisibleTo(f.host));
+}
+
+void TestSettingsModal::switches_rebuild_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("sound");
+    QTest::addColumn<QString>("lang_after");
+    QTest::addColumn<bool>("dark_after");
+    QTest::addColumn<bool>("sound_after");
+
+    QTest::newRow("EN from Turkish") << "settings_lang_en" << "tr" << false << true << "en" << false << true;
+    QTest::newRow("TR again: only a rebuild") << "settings_lang_tr" << "tr" << false << true << "tr" << false << true;
+    QTest::newRow("TR from English") << "settings_lang_tr" << "en" << true << true << "tr" << true << true;
+    QTest::newRow("light to dark") << "settings_theme" << "tr" << false << true << "tr" << true << true;
+    QTest::newRow("dark to light") << "settings_theme" << "en" << true << true << "en" << false << true;
+    QTest::newRow("sound off") << "settings_sound" << "tr" << false << true << "tr" << false << false;
+    QTest::newRow("sound on, silently") << "settings_sound" << "en" << false << false << "en" << false << true;
+}
+
+void TestSettingsModal::switches_rebuild()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, lang);
+    QFETCH(bool, dark);
+    QFETCH(bool, sound);
+    QFETCH(QString, lang_after);
+    QFETCH(bool, dark_after);
+    QFETCH(bool, sound_after);
+
+    SettingsFixture f;
+    f.services->i18n()->set_language(lang);
+    f.services->theme()->set_dark(dark);
+    f.services->sound()->set_enabled(sound);
+    f.services->online()->username = QStringLiteral("ali");
+    f.open();
+    SettingsFixture::type(f.field("settings_user"), QStringLiteral("x"));
+    SettingsFixture::type(f.field("settings_pass"), QStringLiteral("gizli"));
+
+    QPointer<QScrollArea> before = f.scroll();
+    QSignalSpy languages(f.services->i18n(), &I18n::language_changed);
+    const int mark = f.sound_mark();
+    f.press(f.named(qPrintable(button)));
+
+    // A new modal with the settings now in force, fields as at every opening.
+    QCOMPARE(f.host->active_id(), QStringLiteral("settings"));
+    QVERIFY(f.scroll() != before.data());
+    QCOMPARE(f.services->i18n()->lang(), lang_after);
+    QCOMPARE(languages.size(), lang_after == lang ? 0 : 1);
+    QCOMPARE(f.services->theme()->is_dark(), dark_after);
+    QCOMPARE(f.services->sound()->enabled(), sound_after);
+    QCOMPARE(f.field("settings_user")->text(), QStringLiteral("ali"));
+    QCOMPARE(f.field("settings_pass")->text(), QString());
+
+    QVERIFY(f.label(f.text("modal_settings_title")));
+    for (const char* code : {"tr", "en"}) {
+        const UiButton* b = f.named((QByteArray("settings_lang_") + code).constData());
+        const bool current = lang_after == QLatin1String(code);
+        QCOMPARE(b->text(), QString::fromLatin1(code).toUpper());
+        QCOMPARE(b->looks().normal.fill, f.tok(current ? "accent_green" : "surface_alt"));
+        QCOMPARE(b->looks().fg, current ? QColor(Qt::white) : f.tok("text"));
+    }
+    QCOMPARE(f.named("settings_theme")->text(), f.text(dark_after ? "modal_settings_dark" : "modal_settings_light"));
+    QCOMPARE(f.named("settings_theme")->looks().normal.fill, f.tok("header_bg"));
+    QCOMPARE(f.named("settings_sound")->text(), f.text(sound_after ? "modal_settings_on" : "modal_settings_off"));
+    QCOMPARE(f.named("settings_sound")->looks().normal.fill, f.tok(sound_after ? "accent_green" : "accent_coral"));
+
+    // Stored in the settings file; the language and theme buttons click, the sound switch never does.
+    const QJsonObject stored = f.settings_file();
+    QCOMPARE(stored.value("lang").toString(lang_after), lang_after);
+    QCOMPARE(stored.value("is_dark").toBool(false), dark_after);
+    QCOMPARE(stored.value("sound_enabled").toBool(true), sound_after);
+    if (button == QLatin1String("settings_sound"))
+        QCOMPARE(f.sound_mark(), mark);
+    else
+        QCOMPARE(f.last_sound(), QStringLiteral("click"));
+}
+
+void TestSettingsModal::account_requests_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("server_ok");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("sent_user");
+
+    QTest::newRow("bind with empty fields") << "settings_bind" << "" << "" << false << "/api/auth/bind" << "";
+    QTest::newRow("sign in with empty fields") << "settings_login" << "" << "" << false << "/api/auth/login" << "";
+    QTest::newRow("bind: name trimmed, password as typed")
+        << "settings_bind" << "  ali_manav " << " s3cret " << true << "/api/auth/bind" << "ali_manav";
+    QTest::newRow("sign in") << "settings_login" << "Ayşe" << "çok gizli" << true << "/api/auth/login" << "Ayşe";
+}
+
+void TestSettingsModal::account_requests()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, server_ok);
+    QFETCH(QString, path);
+    QFETCH(QString, sent_user);
+
+    SettingsFixture f;
+    f.services->online()->auth_token = QStringLiteral("tok-guest");
+    f.services->online()->player_id = 7;
+    QJsonObject answer{{"ok", server_ok}};
+    if (path == QLatin1String("/api/auth/login"))
+        answer.insert("token", "tok-account");
+    f.server.route("POST", path, TestHttpServer::json(answer));
+    f.open();
+    SettingsFixture::type(f.field("settings_user"), user);
+    SettingsFixture::type(f.field("settings_pass"), password);
+
+    QSignalSpy done(f.services->online(), &OnlineManager::auth_completed);
+    f.press(f.named(qPrintable(button)));
+    QVERIFY(done.wait());
+    QCOMPARE(f.server.count(path), 1);
+    const TestHttpServer::Request request = f.server.requests_to(path).first();
+    QCOMPARE(request.json(), (QJsonObject{{"username", sent_user}, {"password", password}}));
+    const bool binding = path == QLatin1String("/api/auth/bind");
+    QCOMPARE(request.header("authorization"), binding ? QByteArray("Bearer tok-guest") : QByteArray());
+
+    // The modal shows no outcome itself; the next opening names the account.
+    QVERIFY(!f.named<UiLabel>("settings_signed_in"));
+    f.open();
+    QCOMPARE(f.named<UiLabel>("settings_signed_in") != nullptr, server_ok && !sent_user.isEmpty());
+    QCOMPARE(f.field("settings_pass")->text(), QString());
+}
+
+void TestSettingsModal::update_card_follows_download()
+{
+    SettingsFixture f;
+    const QByteArray pack = "a patch pack that is not read here";
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(pack, QCryptographicHash::Sha256).toHex());
+    f.server.route("GET", QStringLiteral("/ota/manifest.json"),
+                   TestHttpServer::json({{"pck_version", "1.0.1"}, {"pck_url", "/ota/patch-101.pck"},
+                                         {"pck_sha256", digest.toUpper()}}));
+    f.server.route("GET", QStringLiteral("/ota/patch-101.pck"), TestHttpServer::raw(200, pack, "application/octet-stream"));
+    f.open();
+
+    QSignalSpy ready(f.services->ota(), &OtaManager::ota_ready_to_reload);
+    QSignalSpy statuses(f.services->ota(), &OtaManager::ota_status_changed);
+    f.press(f.named("settings_ota_check"));
+    QCOMPARE(f.last_sound(), QStringLiteral("click"));
+    auto* status = f.named<UiLabel>("settings_ota_status");
+    QCOMPARE(status->text(), f.text("boot_ota_check"));
+    QVERIFY(status->isVisibleTo(f.host));
+    QVERIFY(ready.wait());
+
+    // Live: the final status, the restart button, and no bar once the download is over.
+    QCOMPARE(status->text(), f.text("modal_ota_ready"));
+    QVERIFY(f.named("settings_ota_reload")->isVisibleTo(f.host));
+    QVERIFY(!f.named<UiProgressBar>("settings_ota_bar")->isVisibleTo(f.host));
+    QVERIFY(statuses.size() >= 3);
+
+    // Reopened: a full bar and the restart button, which leaves for the boot screen.
+    f.open();
+    QVERIFY(f.named<UiProgressBar>("settings_ota_bar")->isVisibleTo(f.host));
+    QCOMPARE(f.named<UiProgressBar>("settings_ota_bar")->value(), 100.0);
+    QVERIFY(f.label(f.text("modal_ota_pck", {{"ver", "1.0.1"}})));
+    UiButton* reload = f.named("settings_ota_reload");
+    QVERIFY(reload->isVisibleTo(f.host));
+    QCOMPARE(reload->looks().fg, QColor(0x1A, 0x2B, 0x22));
+    QSignalSpy reloads(f.services->ota(), &OtaManager::reload_requested);
+    f.press(reload);
+    QCOMPARE(reloads.size(), 1);
+}
+
+void TestSettingsModal::app_download_button_data()
+{
+    QTest::addColumn<QString>("apk_url");    // in the manifest; null: announced without an address
+    QTest::addColumn<QString>("opened");     // empty: nothing is opened
+
+    QTest::newRow("absolute address") << "https://store.example/zerbostan" << "https://store.example/zerbostan";
+    QTest::newRow("relative to the server") << "downloads/game.apk" << "{base}/downloads/game.apk";
+    QTest::newRow("empty held address: nothing") << QString() << "";
+}
+
+void TestSettingsModal::app_download_button()
+{
+    QFETCH(QString, apk_url);
+    QFETCH(QString, opened);
+
+    SettingsFixture f;
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
+    f.open();
+    UiButton* apk = f.named("settings_ota_apk");
+    QVERIFY(!apk->isVisibleTo(f.host));
+
+    if (apk_url.isNull()) {
+        // The button shows on the announcement even when the updater holds no address.
+        emit f.services->ota()->apk_update_available(QStringLiteral("1.0.1"), QString());
+    } else {
+        f.server.route("GET", QStringLiteral("/ota/manifest.json"),
+                       TestHttpServer::json({{"latest_apk_version", "1.0.1"}, {"apk_url", apk_url}}));
+        QSignalSpy announced(f.services->ota(), &OtaManager::apk_update_available);
+        f.press(f.named("settings_ota_check"));
+        QVERIFY(announced.wait());
+        QCOMPARE(f.named<UiLabel>("settings_ota_status")->text(), f.text("modal_ota_new_apk", {{"ver", "1.0.1"}}));
+    }
+    QVERIFY(apk->isVisibleTo(f.host));
+    QCOMPARE(apk->looks().normal.fill, f.tok("accent_coral"));
+    f.press(apk);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+
+    if (opened.isEmpty()) {
+        QVERIFY(recorder.opened.isEmpty());
+        return;
+    }
+    QCOMPARE(recorder.opened.size(), 1);
+    QCOMPARE(recorder.opened.first().toString(), QString(opened).replace(QStringLiteral("{base}"), f.server.base_url()));
+}
+
+void TestSettingsModal::updates_stop_when_closed_or_replaced_data()
+{
+    QTest::addColumn<QString>("then"); // what happens to the settings modal before the notifications
+    QTest::newRow("still shown: updated") << "";
+    QTest::newRow("closed") << "close";
+    QTest::newRow("replaced by another modal") << "gift";
+    QTest::newRow("replaced by a new settings modal") << "settings";
+}
+
+void TestSettingsModal::updates_stop_when_closed_or_replaced()
+{
+    QFETCH(QString, then);
+
+    SettingsFixture f;
+    f.open();
+    // The elements of this opening; they are deleted only at the end of the frame.
+    QPointer<UiLabel> status = f.named<UiLabel>("settings_ota_status");
+    QPointer<UiProgressBar> bar = f.named<UiProgressBar>("settings_ota_bar");
+    QPointer<UiButton> reload = f.named("settings_ota_reload");
+    QPointer<UiButton> apk = f.named("settings_ota_apk");
+    if (then == QLatin1String("close"))
+        f.host->close_modal();
+    else if (!then.isEmpty())
+        f.host->open_modal(then);
+
+    OtaManager* ota = f.services->ota();
+    emit ota->ota_status_changed(QStringLiteral("İndiriliyor... %40"), 0.4);
+    emit ota->ota_ready_to_reload(QStringLiteral("1.0.1"));
+    emit ota->apk_update_available(QStringLiteral("1.0.2"), QStringLiteral("https://store.example/z"));
+
+    QVERIFY(status && bar && reload && apk);
+    const bool live = then.isEmpty();
+    QCOMPARE(status->text(), live ? QStringLiteral("İndiriliyor... %40") : QString());
+    QCOMPARE(bar->isVisibleTo(f.host), live);
+    QCOMPARE(bar->value(), live ? 40.0 : 0.0);
+    QCOMPARE(reload->isVisibleTo(f.host), live);
+    QCOMPARE(apk->isVisibleTo(f.host), live);
+
+    // A settings modal opened afresh is the one shown now, and follows them instead.
+    if (then == QLatin1String("settings")) {
+        QVERIFY(f.named<UiLabel>("settings_ota_status") != status);
+        QCOMPARE(f.named<UiLabel>("settings_ota_status")->text(), QStringLiteral("İndiriliyor... %40"));
+    }
+}
+
+// Renders the modal in both themes and languages, at the top and scrolled to the end, into the
+// directory named by ZERBOSTAN_GALLERY, for looking at; skipped without it.
+void TestSettingsModal::gallery()
+{
+    const QString out = qEnvironmentVariable("ZERBOSTAN_GALLERY");
+    if (out.isEmpty())
+        QSKIP("set ZERBOSTAN_GALLERY to a directory to render the settings modal");
+    QDir().mkpath(out);
+    for (const char* lang : {"tr", "en"}) {
+        for (bool dark : {false, true}) {
+            SettingsFixture f;
+            f.services->i18n()->set_language(QString::fromLatin1(lang));
+            f.services->theme()->set_dark(dark);
+            f.services->game()->shop_name = QStringLiteral("Bereket Manavı");
+            f.services->online()->username = QStringLiteral("bereket_34");
+            OtaManager* ota = f.services->ota();
+            ota->status_text = f.text("modal_ota_downloading", {{"pct", 62}});
+            ota->progress = 0.62;
+            ota->is_downloading = true;
+            ota->pending_reload_version = QStringLiteral("1.0.1");
+            ota->pending_apk_url = QStringLiteral("https://store.example/z");
+            f.open();
+            QTest::qWait(30);
+            const QString suffix = QStringLiteral("%1_%2").arg(QLatin1String(lang), dark ? QLatin1String("dark")
+                                                                                         : QLatin1String("light"));
+            const auto shot = [&](const QString& name) {
+                QImage image(f.screen.size(), QImage::Format_ARGB32);
+                image.fill(f.tok("bg"));
+                f.screen.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+                image.save(QDir(out).filePath(name));
+            };
+            shot(QStringLiteral("settings_top_%1.png").arg(suffix));
+            f.scroll()->ensureWidgetVisible(f.named("settings_ota_apk"));
+            QTest::qWait(30);
+            shot(QStringLiteral("settings_end_%1.png").arg(suffix));
+        }
+    }
+}
+
+QTEST_MAIN(TestSettingsModal)
+#include "tst_settings_modal.moc"
