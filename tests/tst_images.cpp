@@ -18,7 +18,7 @@ void TestImages::packaged_image_data()
 {
     QTest::addColumn<QString>("asset");
     QTest::addColumn<int>("size");
-    QTest::newRow("app icon") << "assets/images/app_icon.png" << 512;
+    QTest::newRow("app icon") << "assets/images/app_icon.png" << 256;
     QTest::newRow("player") << "assets/images/avatar_player.png" << 256;
     QTest::newRow("tax collector") << "assets/images/npc_tahsin.png" << 256;
     // The staff rows come from the roster itself, so a portrait path without a file is caught.

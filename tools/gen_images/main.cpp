@@ -957,7 +957,7 @@ constexpr double PORTRAIT_ANCHOR = 196.0;
 constexpr double PORTRAIT_ZOOM = 1.15;
 
 const Picture PICTURES[] = {
-    {"app_icon", 512, false, draw_app_icon},
+    {"app_icon", 256, false, draw_app_icon},
     {"avatar_player", 256, true, draw_player},
     {"staff_hasan", 256, true, draw_hasan},
     {"staff_ayse", 256, true, draw_ayse},
