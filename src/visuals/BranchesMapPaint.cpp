@@ -12,6 +12,9 @@
 namespace {
 
 constexpr double PI = std::numbers::pi;
+constexpr double LAND_RADIUS = 14.0;
+constexpr double LAND_BORDER = 1.5;
+constexpr int CORNER_STEPS = 6;
 
 // The road's control points between neighbouring pins.
 constexpr QPointF ROAD_CONTROLS[3] = {{0.22, 0.43}, {0.52, 0.21}, {0.78, 0.42}};
@@ -26,7 +29,7 @@ constexpr QPointF TREES[9] = {{0.11, 0.22}, {0.2, 0.27}, {0.14, 0.38}, {0.39, 0.
 
 void BranchesMap::paint_land(const Palette& c)
 {
-    pen_.rounded_rect(QRectF(0, 0, w_, h_), 14, c.land, c.border, 1.5);
+    pen_.rounded_rect(QRectF(0, 0, w_, h_), LAND_RADIUS, c.land, c.border, LAND_BORDER);
 }
 
 void BranchesMap::paint_parks_and_blocks(const Palette& c)
@@ -41,15 +44,27 @@ void BranchesMap::paint_parks_and_blocks(const Palette& c)
 
 void BranchesMap::paint_coast(const Palette& c)
 {
-    // Three bands along the right edge, each closed along that edge: sand, sea, deep sea.
-    const QPointF sand[] = {{0.87 * w_, 0},       {0.89 * w_, 0.26 * h_}, {0.83 * w_, 0.56 * h_}, {0.72 * w_, 0.8 * h_},
-                            {0.64 * w_, h_},       {w_, h_},               {w_, 0}};
-    const QPointF sea[] = {{0.91 * w_, 0},       {0.93 * w_, 0.28 * h_}, {0.87 * w_, 0.58 * h_}, {0.77 * w_, 0.82 * h_},
-                           {0.69 * w_, h_},       {w_, h_},               {w_, 0}};
-    const QPointF deep[] = {{0.95 * w_, 0}, {0.95 * w_, 0.45 * h_}, {0.87 * w_, 0.75 * h_}, {0.79 * w_, h_}, {w_, h_}, {w_, 0}};
-    pen_.polygon(sand, 7, c.sand);
-    pen_.polygon(sea, 7, c.sea);
-    pen_.polygon(deep, 6, c.deep_sea);
+    // Three bands along the right edge, each closed along that edge: sand, sea, deep sea. They
+    // follow the land's rounded corners there, and the land's outline is drawn again over them.
+    const auto band = [this](std::initializer_list<QPointF> shore, const QColor& color) {
+        QPolygonF& polygon = pen_.scratch_polygon();
+        for (const QPointF& point : shore)
+            polygon << QPointF(point.x() * w_, point.y() * h_);
+        constexpr double r = LAND_RADIUS;
+        for (int k = 0; k <= CORNER_STEPS; ++k) {
+            const double a = PI / 2 * (1 - double(k) / CORNER_STEPS); // bottom right, from below to the right
+            polygon << QPointF(w_ - r + r * std::cos(a), h_ - r + r * std::sin(a));
+        }
+        for (int k = 0; k <= CORNER_STEPS; ++k) {
+            const double a = -PI / 2 * double(k) / CORNER_STEPS; // top right, from the right to the top
+            polygon << QPointF(w_ - r + r * std::cos(a), r + r * std::sin(a));
+        }
+        pen_.polygon(polygon.constData(), int(polygon.size()), color);
+    };
+    band({{0.87, 0}, {0.89, 0.26}, {0.83, 0.56}, {0.72, 0.8}, {0.64, 1}}, c.sand);
+    band({{0.91, 0}, {0.93, 0.28}, {0.87, 0.58}, {0.77, 0.82}, {0.69, 1}}, c.sea);
+    band({{0.95, 0}, {0.95, 0.45}, {0.87, 0.75}, {0.79, 1}}, c.deep_sea);
+    pen_.rounded_rect(QRectF(0, 0, w_, h_), LAND_RADIUS, Qt::transparent, c.border, LAND_BORDER);
 }
 
 void BranchesMap::paint_waves_and_boat()

@@ -86,6 +86,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    friend class DioramaTestAccess;
+
     void build_particles();
     void build_customers();
     void take_snapshot();
