@@ -194,18 +194,29 @@ void BranchesMap::paintEvent(QPaintEvent*)
         return;
     }
     QPainter painter(this);
-    pen_.begin(painter);
+    pen_.begin(painter, size());
     const Palette c = palette();
 
-    paint_land(c);
-    paint_parks_and_blocks(c);
-    paint_coast(c);
+    // Everything but the waves, the boat and the pins stands still until the branches, the theme
+    // or the language change, so it is drawn once for those and copied. The waves and the boat lie
+    // where nothing else of it reaches, so they are drawn over the copy.
+    int opened = 0;
+    for (size_t i = 0; i < unlocked_.size(); ++i)
+        opened |= unlocked_[i] ? 1 << i : 0;
+    const double flags = (dark_ ? 1 : 0) + (language_ == QLatin1String("tr") ? 2 : 0) + 4 * opened;
+    const ScenePainter::SpriteKey key{3, w_, h_, flags, double(c.border.rgba()), double(c.text.rgba()),
+                                      double(c.gold.rgba()), double(c.surface.rgba())};
+    pen_.cached(key, QPointF(0, 0), QRectF(0, 0, w_, h_), [&] {
+        paint_land(c);
+        paint_parks_and_blocks(c);
+        paint_coast(c);
+        paint_railway(c);
+        paint_houses(c);
+        paint_trees(c);
+        paint_roads(c);
+        paint_compass(c);
+    });
     paint_waves_and_boat();
-    paint_railway(c);
-    paint_houses(c);
-    paint_trees(c);
-    paint_roads(c);
-    paint_compass(c);
 
     pin_hits_.fill(PinHit());
     for (int i = 0; i < int(BRANCH_ORDER.size()); ++i)

@@ -85,6 +85,7 @@ private:
     void paint_houses(const Palette& c);
     void paint_trees(const Palette& c);
     void paint_roads(const Palette& c);
+    void paint_road_bed(const QPointF* points, int count, const QColor& color);
     void paint_dashes(const QPointF* points, int count, const QColor& color);
     void paint_compass(const Palette& c);
     void paint_pin(int index, const Palette& c);

@@ -47,19 +47,20 @@ void BranchesMap::paint_coast(const Palette& c)
     // Three bands along the right edge, each closed along that edge: sand, sea, deep sea. They
     // follow the land's rounded corners there, and the land's outline is drawn again over them.
     const auto band = [this](std::initializer_list<QPointF> shore, const QColor& color) {
-        QPolygonF& polygon = pen_.scratch_polygon();
+        std::array<QPointF, 5 + 2 * (CORNER_STEPS + 1)> polygon;
+        size_t n = 0;
         for (const QPointF& point : shore)
-            polygon << QPointF(point.x() * w_, point.y() * h_);
+            polygon[n++] = QPointF(point.x() * w_, point.y() * h_);
         constexpr double r = LAND_RADIUS;
         for (int k = 0; k <= CORNER_STEPS; ++k) {
             const double a = PI / 2 * (1 - double(k) / CORNER_STEPS); // bottom right, from below to the right
-            polygon << QPointF(w_ - r + r * std::cos(a), h_ - r + r * std::sin(a));
+            polygon[n++] = QPointF(w_ - r + r * std::cos(a), h_ - r + r * std::sin(a));
         }
         for (int k = 0; k <= CORNER_STEPS; ++k) {
             const double a = -PI / 2 * double(k) / CORNER_STEPS; // top right, from the right to the top
-            polygon << QPointF(w_ - r + r * std::cos(a), r + r * std::sin(a));
+            polygon[n++] = QPointF(w_ - r + r * std::cos(a), r + r * std::sin(a));
         }
-        pen_.polygon(polygon.constData(), int(polygon.size()), color);
+        pen_.polygon(polygon.data(), int(n), color);
     };
     band({{0.87, 0}, {0.89, 0.26}, {0.83, 0.56}, {0.72, 0.8}, {0.64, 1}}, c.sand);
     band({{0.91, 0}, {0.93, 0.28}, {0.87, 0.58}, {0.77, 0.82}, {0.69, 1}}, c.sea);
@@ -139,19 +140,52 @@ void BranchesMap::paint_roads(const Palette& c)
             const double t = j / double(ROAD_SAMPLES - 1);
             curve[size_t(j)] = (1 - t) * (1 - t) * p + 2 * (1 - t) * t * k + t * t * q;
         }
-        pen_.polyline(curve.data(), ROAD_SAMPLES, 10, c.road_bed);
+        paint_road_bed(curve.data(), ROAD_SAMPLES, c.road_bed);
         const bool open = unlocked_[i] && unlocked_[i + 1];
         paint_dashes(curve.data(), ROAD_SAMPLES, open ? c.gold : c.locked_dash);
     }
 }
 
+void BranchesMap::paint_road_bed(const QPointF* points, int count, const QColor& color)
+{
+    // The 10 px band along the curve as one outline: each sample pushed 5 px out to either side,
+    // with a round cap at both ends. The curve bends gently, so its joins need no rounding.
+    constexpr double half = 5.0;
+    constexpr int cap_steps = 8;
+    std::array<QPointF, 2 * ROAD_SAMPLES + 2 * cap_steps> outline;
+    const auto normal = [&](int j) {
+        const QPointF d = points[std::min(j + 1, count - 1)] - points[std::max(j - 1, 0)];
+        const double length = std::hypot(d.x(), d.y());
+        return length > 0 ? QPointF(-d.y() / length, d.x() / length) : QPointF(0, 1);
+    };
+    size_t n = 0;
+    for (int j = 0; j < count; ++j)
+        outline[n++] = points[j] + normal(j) * half;
+    const QPointF end_n = normal(count - 1);
+    for (int s = 1; s < cap_steps; ++s) {
+        const double a = PI * s / cap_steps;
+        const QPointF along(end_n.y(), -end_n.x()); // forwards along the curve
+        outline[n++] = points[count - 1] + (end_n * std::cos(a) + along * std::sin(a)) * half;
+    }
+    for (int j = count - 1; j >= 0; --j)
+        outline[n++] = points[j] - normal(j) * half;
+    const QPointF start_n = normal(0);
+    for (int s = 1; s < cap_steps; ++s) {
+        const double a = PI * s / cap_steps;
+        const QPointF back(-start_n.y(), start_n.x()); // backwards from the start
+        outline[n++] = points[0] - (start_n * std::cos(a)) * half + back * std::sin(a) * half;
+    }
+    pen_.polygon(outline.data(), int(n), color);
+}
+
 void BranchesMap::paint_dashes(const QPointF* points, int count, const QColor& color)
 {
     // Dashes of 7 px and gaps of 5.5 px walked along the whole polyline, starting with a dash; the
-    // pattern carries over from one sample segment to the next.
-    QPainterPath& path = pen_.scratch_path();
+    // pattern carries over from one sample segment to the next. A dash that bends over a sample is
+    // drawn as two straight pieces.
+    std::array<QLineF, 2 * ROAD_SAMPLES + 64> pieces;
+    size_t n = 0;
     bool drawing = true;
-    bool dash_open = false;
     double left = DASH;
     for (int i = 0; i + 1 < count; ++i) {
         const QPointF a = points[i];
@@ -162,23 +196,17 @@ void BranchesMap::paint_dashes(const QPointF* points, int count, const QColor& c
         double pos = 0;
         while (pos < length) {
             const double step = std::min(left, length - pos);
-            if (drawing) {
-                if (!dash_open) {
-                    path.moveTo(a + d * (pos / length));
-                    dash_open = true;
-                }
-                path.lineTo(a + d * ((pos + step) / length));
-            }
+            if (drawing && n < pieces.size())
+                pieces[n++] = QLineF(a + d * (pos / length), a + d * ((pos + step) / length));
             pos += step;
             left -= step;
             if (left <= 0.001) {
                 drawing = !drawing;
-                dash_open = false;
                 left = drawing ? DASH : GAP;
             }
         }
     }
-    pen_.stroke_path(path, 2.6, color);
+    pen_.lines(pieces.data(), int(n), 2.6, color);
 }
 
 void BranchesMap::paint_compass(const Palette& c)
@@ -231,8 +259,9 @@ void BranchesMap::paint_pin(int index, const Palette& c)
         fill = c.locked_fill;
         ring = c.locked_ring;
     }
-    pen_.disc(p, r, fill);
-    pen_.ring(p, r, 2.6, ring);
+    // The 2.6 px ring round the disc: the ring's colour out to its outer edge, the fill inside it.
+    pen_.disc(p, r + 1.3, ring);
+    pen_.disc(p, r - 1.3, fill);
 
     if (current) {
         pen_.disc(p, 5.5, c.gold);

@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
@@ -14,60 +15,342 @@ namespace {
 
 constexpr double PI = std::numbers::pi;
 constexpr int ELLIPSE_SIDES = 18;
+// Curves become polygons whose edges stray at most this far from the true curve.
+constexpr double CURVE_TOLERANCE = 0.1;
+constexpr int MAX_CIRCLE_SIDES = 96;
+// Translucent shapes within this box are few enough spans to blend directly.
+constexpr double DIRECT_BLEND_WIDTH = 20;
+constexpr double DIRECT_BLEND_HEIGHT = 8;
+// Above this area a box's border is cheaper in pieces than as a second fill of the whole box.
+constexpr double LARGE_BOX_AREA = 4000;
+// Tall shapes are filled in bands of this many device rows.
+constexpr int BAND_ROWS = 24;
 
 // The soft shadow is four translucent copies of the shape, each grown a little more, whose
 // opacities add up to the requested one inside: a 4 px ramp without a blur pass.
 constexpr std::array<double, 4> SHADOW_GROWTH = {2.5, 1.0, -0.5, -2.0};
+constexpr double SHADOW_MARGIN = 4.0;
 constexpr double SHADOW_DROP = 2.0;
 
-int to_qt_angle(double radians) { return int(std::lround(-radians * 180.0 / PI * 16.0)); }
+// Sides of a full circle of this radius, a multiple of 4 so that quarter circles share them.
+int circle_sides(double radius)
+{
+    if (radius <= CURVE_TOLERANCE)
+        return 4;
+    const double step = std::acos(std::max(-1.0, 1.0 - CURVE_TOLERANCE / radius));
+    const int n = int(std::ceil(PI / step));
+    return std::clamp((n + 3) / 4 * 4, 8, MAX_CIRCLE_SIDES);
+}
+
+struct UnitPolygon {
+    std::array<QPointF, ELLIPSE_SIDES> points;
+    UnitPolygon()
+    {
+        for (int k = 0; k < ELLIPSE_SIDES; ++k)
+            points[size_t(k)] = QPointF(std::cos(k * 2 * PI / ELLIPSE_SIDES), std::sin(k * 2 * PI / ELLIPSE_SIDES));
+    }
+};
+const UnitPolygon ELLIPSE_UNIT;
+
+QRectF bounds_of(const std::vector<QPointF>& points)
+{
+    double l = points.front().x();
+    double r = l;
+    double t = points.front().y();
+    double b = t;
+    for (const QPointF& p : points) {
+        l = std::min(l, p.x());
+        r = std::max(r, p.x());
+        t = std::min(t, p.y());
+        b = std::max(b, p.y());
+    }
+    return QRectF(QPointF(l, t), QPointF(r, b));
+}
+
+QColor opaque(const QColor& c)
+{
+    QColor o = c;
+    o.setAlpha(255);
+    return o;
+}
 
 } // namespace
 
 ScenePainter::ScenePainter()
     : has_font_(!QFontDatabase::families().isEmpty())
 {
-    polygon_.reserve(ELLIPSE_SIDES);
-    scratch_.reserve(64);
+    points_.reserve(1024);
+    clipped_.reserve(1024);
+    band_.reserve(1024);
 }
 
 ScenePainter::~ScenePainter() = default;
 
-void ScenePainter::begin(QPainter& painter)
+void ScenePainter::begin(QPainter& painter, QSize size)
 {
     painter_ = &painter;
+    size_ = size;
+    dpr_ = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    ++clock_;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Qt::NoPen);
 }
 
-QPolygonF& ScenePainter::scratch_polygon()
+
+// ---- Translucent pieces -------------------------------------------------------------------------
+
+QRect ScenePainter::device_box(const QRectF& logical) const
 {
-    scratch_.clear();
-    return scratch_;
+    // Whole device pixels with a pixel to spare for anti-aliasing, within the widget.
+    const QRect box(QPoint(int(std::floor(logical.left() * dpr_)) - 1, int(std::floor(logical.top() * dpr_)) - 1),
+                    QPoint(int(std::ceil(logical.right() * dpr_)) + 1, int(std::ceil(logical.bottom() * dpr_)) + 1));
+    return box & QRect(0, 0, int(std::ceil(size_.width() * dpr_)), int(std::ceil(size_.height() * dpr_)));
 }
 
-QPainterPath& ScenePainter::scratch_path()
+QPainter& ScenePainter::begin_layer(QRect& box)
 {
-    path_.clear();
-    return path_;
+    const QSize pixels(int(std::ceil(size_.width() * dpr_)), int(std::ceil(size_.height() * dpr_)));
+    if (!layer_painter_ || layer_.size() != pixels || layer_.devicePixelRatioF() != dpr_) {
+        layer_painter_.reset();
+        layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        layer_.setDevicePixelRatio(dpr_);
+        layer_.fill(Qt::transparent);
+        layer_painter_ = std::make_unique<QPainter>(&layer_);
+        layer_painter_->setRenderHint(QPainter::Antialiasing);
+        layer_painter_->setPen(Qt::NoPen);
+    }
+    QPainter& lp = *layer_painter_;
+    lp.setCompositionMode(QPainter::CompositionMode_Source);
+    lp.fillRect(QRectF(box.x() / dpr_, box.y() / dpr_, box.width() / dpr_, box.height() / dpr_), Qt::transparent);
+    lp.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    return lp;
+}
+
+void ScenePainter::finish_layer(const QRect& box, double opacity)
+{
+    if (box.isEmpty())
+        return;
+    painter_->setOpacity(opacity);
+    painter_->drawImage(QPointF(box.x() / dpr_, box.y() / dpr_), layer_, QRectF(box));
+    painter_->setOpacity(1.0);
+}
+
+// ---- Outlines -----------------------------------------------------------------------------------
+// Every filled shape is built as a polygon in one reused buffer: Qt fills polygons faster than it
+// flattens curves or strokes outlines.
+
+void ScenePainter::add_arc(QPointF centre, double radius, double from, double to, int segments)
+{
+    // Successive points by rotating the previous one, which needs two trigonometric calls per arc.
+    const double step = (to - from) / segments;
+    const double cs = std::cos(step);
+    const double sn = std::sin(step);
+    double x = std::cos(from);
+    double y = std::sin(from);
+    for (int k = 0; k <= segments; ++k) {
+        points_.emplace_back(centre.x() + radius * x, centre.y() + radius * y);
+        const double nx = x * cs - y * sn;
+        y = x * sn + y * cs;
+        x = nx;
+    }
+}
+
+void ScenePainter::add_rounded_rect(const QRectF& rect, double radius, bool reversed)
+{
+    const size_t start = points_.size();
+    if (radius <= 0) {
+        points_.push_back(rect.topLeft());
+        points_.push_back(rect.topRight());
+        points_.push_back(rect.bottomRight());
+        points_.push_back(rect.bottomLeft());
+    } else {
+        const int quarter = std::max(2, circle_sides(radius) / 4);
+        const double l = rect.left() + radius;
+        const double r = rect.right() - radius;
+        const double t = rect.top() + radius;
+        const double b = rect.bottom() - radius;
+        add_arc(QPointF(r, t), radius, -PI / 2, 0, quarter);
+        add_arc(QPointF(r, b), radius, 0, PI / 2, quarter);
+        add_arc(QPointF(l, b), radius, PI / 2, PI, quarter);
+        add_arc(QPointF(l, t), radius, PI, 1.5 * PI, quarter);
+    }
+    if (reversed)
+        std::reverse(points_.begin() + std::ptrdiff_t(start), points_.end());
+    points_.push_back(points_[start]);
+}
+
+void ScenePainter::add_circle(QPointF centre, double radius, bool reversed)
+{
+    const size_t start = points_.size();
+    add_arc(centre, radius, 0, reversed ? -2 * PI : 2 * PI, circle_sides(radius));
+    points_.back() = points_[start];
+}
+
+void ScenePainter::close_contour(size_t start)
+{
+    if (points_.size() > start)
+        points_.push_back(points_[start]);
+}
+
+void ScenePainter::draw_polygon(const std::vector<QPointF>& points, const QColor& color)
+{
+    const QRectF bounds = bounds_of(points);
+    if (color.alpha() == 255 || (bounds.width() <= DIRECT_BLEND_WIDTH && bounds.height() <= DIRECT_BLEND_HEIGHT)) {
+        painter_->setPen(Qt::NoPen);
+        painter_->setBrush(color);
+        fill_in_bands(*painter_, points, bounds);
+    } else if (color.alpha() > 0) {
+        QRect box = device_box(bounds);
+        QPainter& lp = begin_layer(box);
+        lp.setBrush(opaque(color));
+        fill_in_bands(lp, points, bounds);
+        finish_layer(box, color.alphaF());
+    }
+}
+
+void ScenePainter::fill_in_bands(QPainter& target, const std::vector<QPointF>& points, const QRectF& bounds)
+{
+    // Qt's anti-aliasing rasteriser slows down sharply with a shape's height, so a tall shape is cut
+    // into bands of whole device rows: every pixel row lies in one band, so the pixels are the same.
+    // Non-zero winding: a reversed inner outline cuts a hole, overlapping outlines unite.
+    const double band = BAND_ROWS / dpr_;
+    if (bounds.height() <= 1.5 * band) {
+        target.drawPolygon(points.data(), int(points.size()), Qt::WindingFill);
+        return;
+    }
+    for (double y0 = std::floor(bounds.top() * dpr_) / dpr_; y0 < bounds.bottom(); y0 += band) {
+        clip_to_rows(points, y0, y0 + band);
+        if (band_.size() >= 3)
+            target.drawPolygon(band_.data(), int(band_.size()), Qt::WindingFill);
+    }
+}
+
+void ScenePainter::clip_to_rows(const std::vector<QPointF>& points, double top, double bottom)
+{
+    // Sutherland-Hodgman against y >= top, then against y <= bottom.
+    const auto clip = [](const std::vector<QPointF>& in, std::vector<QPointF>& out, double edge, bool keep_below) {
+        out.clear();
+        const auto inside = [&](const QPointF& p) { return keep_below ? p.y() >= edge : p.y() <= edge; };
+        for (size_t i = 0; i < in.size(); ++i) {
+            const QPointF& a = in[i];
+            const QPointF& b = in[(i + 1) % in.size()];
+            const bool a_in = inside(a);
+            const bool b_in = inside(b);
+            if (a_in)
+                out.push_back(a);
+            if (a_in != b_in) {
+                const double t = (edge - a.y()) / (b.y() - a.y());
+                out.emplace_back(a.x() + (b.x() - a.x()) * t, edge);
+            }
+        }
+    };
+    clip(points, clipped_, top, true);
+    clip(clipped_, band_, bottom, false);
+}
+
+void ScenePainter::fill_points(const QColor& color)
+{
+    if (!points_.empty())
+        draw_polygon(points_, color);
+    points_.clear();
 }
 
 // ---- Shapes -------------------------------------------------------------------------------------
 
 void ScenePainter::shadow(const QRectF& rect, double radius, double opacity)
 {
-    const double layer = 1.0 - std::pow(1.0 - std::clamp(opacity, 0.0, 1.0), 1.0 / double(SHADOW_GROWTH.size()));
-    painter_->setPen(Qt::NoPen);
-    painter_->setBrush(QColor::fromRgbF(0, 0, 0, float(layer)));
-    const QRectF dropped = rect.translated(0, SHADOW_DROP);
-    for (double grow : SHADOW_GROWTH) {
-        const QRectF r = dropped.adjusted(-grow, -grow, grow, grow);
-        if (r.width() <= 0 || r.height() <= 0)
-            continue;
-        const double rr = std::clamp(radius + grow, 0.0, std::min(r.width(), r.height()) / 2);
-        painter_->drawRoundedRect(r, rr, rr);
+    // Rendered once per size, then copied: the layered copies are slow to blend every frame.
+    const auto same = [&](const ShadowEntry& e) {
+        return std::fabs(e.size.width() - rect.width()) < 0.01 && std::fabs(e.size.height() - rect.height()) < 0.01
+            && e.radius == radius && e.opacity == opacity && e.image.devicePixelRatioF() == dpr_;
+    };
+    auto it = std::find_if(shadows_.begin(), shadows_.end(), same);
+    if (it == shadows_.end()) {
+        it = std::min_element(shadows_.begin(), shadows_.end(),
+                              [](const ShadowEntry& a, const ShadowEntry& b) { return a.used < b.used; });
+        it->size = rect.size();
+        it->radius = radius;
+        it->opacity = opacity;
+        const QSizeF logical = rect.size() + QSizeF(2 * SHADOW_MARGIN, 2 * SHADOW_MARGIN);
+        it->image = QImage((logical * dpr_).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        it->image.setDevicePixelRatio(dpr_);
+        it->image.fill(Qt::transparent);
+        QPainter ip(&it->image);
+        ip.setRenderHint(QPainter::Antialiasing);
+        ip.setPen(Qt::NoPen);
+        const double layer = 1.0 - std::pow(1.0 - std::clamp(opacity, 0.0, 1.0), 1.0 / double(SHADOW_GROWTH.size()));
+        ip.setBrush(QColor::fromRgbF(0, 0, 0, float(layer)));
+        const QRectF local(QPointF(SHADOW_MARGIN, SHADOW_MARGIN), rect.size());
+        for (double grow : SHADOW_GROWTH) {
+            const QRectF r = local.adjusted(-grow, -grow, grow, grow);
+            if (r.width() <= 0 || r.height() <= 0)
+                continue;
+            const double rr = std::clamp(radius + grow, 0.0, std::min(r.width(), r.height()) / 2);
+            ip.drawRoundedRect(r, rr, rr);
+        }
     }
+    it->used = clock_;
+    // On whole device pixels, so the copy is a plain blend.
+    const QPointF at(std::round((rect.left() - SHADOW_MARGIN) * dpr_) / dpr_,
+                     std::round((rect.top() - SHADOW_MARGIN + SHADOW_DROP) * dpr_) / dpr_);
+    painter_->drawImage(at, it->image);
+}
+
+// ---- Static groups ------------------------------------------------------------------------------
+
+bool ScenePainter::use_sprite(const SpriteKey& key, QPointF reference)
+{
+    for (SpriteEntry& e : sprites_) {
+        if (e.used > 0 && e.key == key && e.dpr == dpr_) {
+            e.used = clock_;
+            const QPointF at(std::round((reference.x() + e.offset.x()) * dpr_) / dpr_,
+                             std::round((reference.y() + e.offset.y()) * dpr_) / dpr_);
+            painter_->drawImage(at, e.image);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ScenePainter::begin_sprite(const SpriteKey& key, QPointF reference, const QRectF& bounds)
+{
+    SpriteEntry& e = *std::min_element(sprites_.begin(), sprites_.end(),
+                                       [](const SpriteEntry& a, const SpriteEntry& b) { return a.used < b.used; });
+    // Whole device pixels round the group, with one to spare for anti-aliasing.
+    const QPoint top_left(int(std::floor(bounds.left() * dpr_)) - 1, int(std::floor(bounds.top() * dpr_)) - 1);
+    const QPoint bottom_right(int(std::ceil(bounds.right() * dpr_)) + 1, int(std::ceil(bounds.bottom() * dpr_)) + 1);
+    const QSize pixels(bottom_right.x() - top_left.x(), bottom_right.y() - top_left.y());
+    if (e.image.size() != pixels || e.image.devicePixelRatioF() != dpr_) {
+        e.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        e.image.setDevicePixelRatio(dpr_);
+    }
+    e.image.fill(Qt::transparent);
+    e.key = key;
+    e.dpr = dpr_;
+    e.offset = QPointF(top_left) / dpr_ - reference;
+    e.used = clock_;
+    drawing_sprite_ = &e;
+
+    // The group's own shapes go into the image, in scene coordinates.
+    sprite_painter_ = std::make_unique<QPainter>(&e.image);
+    sprite_painter_->translate(-QPointF(top_left) / dpr_);
+    sprite_painter_->setRenderHint(QPainter::Antialiasing);
+    sprite_painter_->setRenderHint(QPainter::TextAntialiasing);
+    sprite_painter_->setPen(Qt::NoPen);
+    scene_painter_ = painter_;
+    painter_ = sprite_painter_.get();
+}
+
+void ScenePainter::end_sprite(QPointF reference)
+{
+    sprite_painter_.reset();
+    painter_ = scene_painter_;
+    SpriteEntry& e = *drawing_sprite_;
+    drawing_sprite_ = nullptr;
+    const QPointF at(std::round((reference.x() + e.offset.x()) * dpr_) / dpr_,
+                     std::round((reference.y() + e.offset.y()) * dpr_) / dpr_);
+    painter_->drawImage(at, e.image);
 }
 
 void ScenePainter::rounded_rect(const QRectF& rect, double radius, const QColor& fill, const QColor& border,
@@ -78,109 +361,188 @@ void ScenePainter::rounded_rect(const QRectF& rect, double radius, const QColor&
     const double r = std::round(std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2));
     if (shadow_opacity > 0)
         shadow(rect, r, shadow_opacity);
-    if (fill.alpha() > 0) {
-        painter_->setPen(Qt::NoPen);
-        painter_->setBrush(fill);
-        if (r > 0)
-            painter_->drawRoundedRect(rect, r, r);
-        else
-            painter_->drawRect(rect);
+    const bool bordered = border_width > 0 && border.alpha() > 0;
+    if (!bordered) {
+        if (fill.alpha() > 0) {
+            add_rounded_rect(rect, r, false);
+            fill_points(fill);
+        }
+        return;
     }
-    if (border_width > 0 && border.alpha() > 0) {
-        const double bw = std::max(1.0, std::round(border_width));
-        const QRectF inner = rect.adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2);
-        const double ir = std::max(0.0, r - bw / 2);
-        painter_->setPen(QPen(border, bw, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        painter_->setBrush(Qt::NoBrush);
-        painter_->drawRoundedRect(inner, ir, ir);
-        painter_->setPen(Qt::NoPen);
+    const double bw = std::max(1.0, std::round(border_width));
+    const QRectF inner = rect.adjusted(bw, bw, -bw, -bw);
+    const double inner_r = std::max(0.0, r - bw);
+    if (fill.alpha() == 255 && border.alpha() == 255 && rect.width() * rect.height() < LARGE_BOX_AREA) {
+        // A small opaque box: the border colour over the whole shape, the fill inside it.
+        add_rounded_rect(rect, r, false);
+        fill_points(border);
+        if (inner.width() > 0 && inner.height() > 0) {
+            add_rounded_rect(inner, inner_r, false);
+            fill_points(fill);
+        }
+        return;
+    }
+    if (fill.alpha() > 0 && inner.width() > 0 && inner.height() > 0) {
+        add_rounded_rect(inner, inner_r, false);
+        fill_points(fill);
+    }
+    border_ring(rect, r, bw, border);
+}
+
+void ScenePainter::border_ring(const QRectF& rect, double radius, double width, const QColor& color)
+{
+    // Qt fills a long thin ring slowly; four straight edges and four small corners are quick. The
+    // pieces overlap by half a pixel so that no seam shows between them.
+    constexpr double overlap = 0.5;
+    const double l = rect.left();
+    const double t = rect.top();
+    const double rr = rect.right();
+    const double b = rect.bottom();
+    const double run_w = rect.width() - 2 * radius + 2 * overlap;
+    const double run_h = rect.height() - 2 * radius + 2 * overlap;
+    if (run_w > 0) {
+        painter_->fillRect(QRectF(l + radius - overlap, t, run_w, width), color);
+        painter_->fillRect(QRectF(l + radius - overlap, b - width, run_w, width), color);
+    }
+    if (run_h > 0) {
+        painter_->fillRect(QRectF(l, t + radius - overlap, width, run_h), color);
+        painter_->fillRect(QRectF(rr - width, t + radius - overlap, width, run_h), color);
+    }
+    if (radius <= 0)
+        return;
+    const QPointF centres[4] = {{rr - radius, t + radius}, {rr - radius, b - radius}, {l + radius, b - radius},
+                                {l + radius, t + radius}};
+    const int segments = std::max(2, circle_sides(radius) / 4);
+    for (int k = 0; k < 4; ++k) {
+        const double from = -PI / 2 + k * PI / 2;
+        const size_t start = points_.size();
+        add_arc(centres[k], radius, from, from + PI / 2, segments);
+        if (radius > width)
+            add_arc(centres[k], radius - width, from + PI / 2, from, segments);
+        else
+            points_.push_back(centres[k]);
+        close_contour(start);
+        fill_points(color);
     }
 }
 
 void ScenePainter::rect(const QRectF& rect, const QColor& fill)
 {
     // Edges on whole pixels: neighbouring bands meet without a blended seam, and Qt fills such
-    // rectangles directly instead of rasterising them.
-    const QPoint top_left(int(std::lround(rect.left())), int(std::lround(rect.top())));
-    const QPoint bottom_right(int(std::lround(rect.right())), int(std::lround(rect.bottom())));
-    if (bottom_right.x() <= top_left.x() || bottom_right.y() <= top_left.y())
+    // rectangles directly instead of rasterising them. Translucent bands are filled a few rows at
+    // a time, which Qt blends on this thread.
+    const int left = int(std::lround(rect.left()));
+    const int top = int(std::lround(rect.top()));
+    const int right = int(std::lround(rect.right()));
+    const int bottom = int(std::lround(rect.bottom()));
+    if (right <= left || bottom <= top)
         return;
-    painter_->fillRect(QRect(top_left, bottom_right - QPoint(1, 1)), fill);
+    if (fill.alpha() == 255) {
+        painter_->fillRect(QRect(left, top, right - left, bottom - top), fill);
+        return;
+    }
+    constexpr int BAND = 64;
+    for (int y = top; y < bottom; y += BAND)
+        painter_->fillRect(QRect(left, y, right - left, std::min(BAND, bottom - y)), fill);
 }
 
 void ScenePainter::ellipse(QPointF centre, double rx, double ry, const QColor& color)
 {
     if (rx <= 0.2 || ry <= 0.2)
         return;
-    polygon_.resize(ELLIPSE_SIDES);
-    for (int k = 0; k < ELLIPSE_SIDES; ++k) {
-        const double a = k * 2 * PI / ELLIPSE_SIDES;
-        polygon_[k] = QPointF(centre.x() + rx * std::cos(a), centre.y() + ry * std::sin(a));
-    }
-    painter_->setPen(Qt::NoPen);
-    painter_->setBrush(color);
-    painter_->drawPolygon(polygon_.constData(), ELLIPSE_SIDES);
+    const size_t start = points_.size();
+    for (const QPointF& unit : ELLIPSE_UNIT.points)
+        points_.emplace_back(centre.x() + rx * unit.x(), centre.y() + ry * unit.y());
+    close_contour(start);
+    fill_points(color);
 }
 
 void ScenePainter::disc(QPointF centre, double radius, const QColor& color)
 {
     if (radius <= 0)
         return;
-    painter_->setPen(Qt::NoPen);
-    painter_->setBrush(color);
-    painter_->drawEllipse(centre, radius, radius);
+    add_circle(centre, radius, false);
+    fill_points(color);
 }
 
 void ScenePainter::ring(QPointF centre, double radius, double width, const QColor& color)
 {
-    painter_->setPen(QPen(color, width));
-    painter_->setBrush(Qt::NoBrush);
-    painter_->drawEllipse(centre, radius, radius);
-    painter_->setPen(Qt::NoPen);
+    // Two half rings: Qt fills a shape with a hole in it slowly.
+    arc(centre, radius, 0, PI, width, color);
+    arc(centre, radius, PI, 2 * PI, width, color);
 }
 
 void ScenePainter::arc(QPointF centre, double radius, double from, double to, double width, const QColor& color)
 {
-    painter_->setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap));
-    painter_->setBrush(Qt::NoBrush);
-    const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-    painter_->drawArc(box, to_qt_angle(from), to_qt_angle(to) - to_qt_angle(from));
-    painter_->setPen(Qt::NoPen);
+    const double outer = radius + width / 2;
+    const double inner = std::max(0.0, radius - width / 2);
+    const int segments = std::max(2, int(std::ceil(circle_sides(outer) * std::fabs(to - from) / (2 * PI))));
+    const size_t start = points_.size();
+    add_arc(centre, outer, from, to, segments);
+    add_arc(centre, inner, to, from, segments);
+    close_contour(start);
+    fill_points(color);
 }
 
 void ScenePainter::line(QPointF a, QPointF b, double width, const QColor& color, Qt::PenCapStyle cap)
 {
+    // Straight strokes with flat or square ends have a fast path in Qt's raster engine.
     painter_->setPen(QPen(color, width, Qt::SolidLine, cap));
     painter_->drawLine(a, b);
     painter_->setPen(Qt::NoPen);
 }
 
-void ScenePainter::polyline(const QPointF* points, int count, double width, const QColor& color)
-{
-    painter_->setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter_->setBrush(Qt::NoBrush);
-    painter_->drawPolyline(points, count);
-    painter_->setPen(Qt::NoPen);
-}
-
 void ScenePainter::lines(const QLineF* lines, int count, double width, const QColor& color)
 {
-    painter_->setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap));
+    painter_->setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap));
     painter_->drawLines(lines, count);
     painter_->setPen(Qt::NoPen);
 }
 
-void ScenePainter::polygon(const QPointF* points, int count, const QColor& color)
+void ScenePainter::polyline(const QPointF* points, int count, double width, const QColor& color)
 {
-    painter_->setPen(Qt::NoPen);
-    painter_->setBrush(color);
-    painter_->drawPolygon(points, count);
+    if (count < 2)
+        return;
+    // Straight pieces with flat ends take Qt's fast path; a thicker line gets round joins and ends
+    // from small discs. A translucent line is drawn opaque into the layer first, so the pieces
+    // overlap without darkening.
+    const bool translucent = color.alpha() < 255;
+    QRect box;
+    if (translucent) {
+        double l = points[0].x(), r = l, t = points[0].y(), b = t;
+        for (int i = 1; i < count; ++i) {
+            l = std::min(l, points[i].x());
+            r = std::max(r, points[i].x());
+            t = std::min(t, points[i].y());
+            b = std::max(b, points[i].y());
+        }
+        const double half = width / 2;
+        box = device_box(QRectF(QPointF(l - half, t - half), QPointF(r + half, b + half)));
+    }
+    QPainter& target = translucent ? begin_layer(box) : *painter_;
+    const QColor solid = opaque(color);
+    target.setPen(QPen(solid, width, Qt::SolidLine, Qt::FlatCap));
+    for (int i = 0; i + 1 < count; ++i)
+        target.drawLine(points[i], points[i + 1]);
+    target.setPen(Qt::NoPen);
+    if (width > 2) {
+        target.setBrush(solid);
+        for (int i = 0; i < count; ++i)
+            target.drawEllipse(points[i], width / 2, width / 2);
+    }
+    if (translucent)
+        finish_layer(box, color.alphaF());
 }
 
-void ScenePainter::stroke_path(const QPainterPath& path, double width, const QColor& color)
+void ScenePainter::polygon(const QPointF* points, int count, const QColor& color)
 {
-    painter_->strokePath(path, QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    if (count < 3)
+        return;
+    points_.insert(points_.end(), points, points + count);
+    points_.push_back(points[0]);
+    fill_points(color);
 }
+
 
 // ---- Text ---------------------------------------------------------------------------------------
 
@@ -202,18 +564,42 @@ const QFontMetricsF& ScenePainter::metrics(int size)
     return *metrics_[s];
 }
 
+const ScenePainter::TextEntry& ScenePainter::laid_out(const QString& text, int size)
+{
+    // The scenes show a few dozen texts, most of them every frame: each is laid out once.
+    for (TextEntry& e : texts_) {
+        if (e.size == size && e.text == text) {
+            e.used = clock_;
+            return e;
+        }
+    }
+    TextEntry& e = *std::min_element(texts_.begin(), texts_.end(),
+                                     [](const TextEntry& a, const TextEntry& b) { return a.used < b.used; });
+    e.text = text;
+    e.size = size;
+    e.width = metrics(size).horizontalAdvance(text);
+    e.layout = QStaticText(text);
+    e.layout.setTextFormat(Qt::PlainText);
+    e.layout.setPerformanceHint(QStaticText::AggressiveCaching);
+    e.layout.prepare(QTransform(), font(size));
+    e.used = clock_;
+    return e;
+}
+
 double ScenePainter::text_width(const QString& text, int size)
 {
-    return has_font_ ? metrics(size).horizontalAdvance(text) : 0.0;
+    return has_font_ ? laid_out(text, size).width : 0.0;
 }
 
 void ScenePainter::text_centred_on(double cx, double baseline, const QString& text, int size, const QColor& color)
 {
     if (!has_font_ || text.isEmpty())
         return;
+    const TextEntry& e = laid_out(text, size);
     painter_->setFont(font(size));
     painter_->setPen(color);
-    painter_->drawText(QPointF(cx - text_width(text, size) / 2, baseline), text);
+    // A laid-out text is placed by its top left corner, one ascent above the baseline.
+    painter_->drawStaticText(QPointF(cx - e.width / 2, baseline - metrics(size).ascent()), e.layout);
     painter_->setPen(Qt::NoPen);
 }
 
@@ -252,6 +638,14 @@ void ScenePainter::scalloped_awning(const QRectF& rect, const QColor& a, const Q
 {
     if (stripes <= 0 || rect.width() <= 0 || rect.height() <= 0)
         return;
+    // Some sixty shapes that never move: drawn once, then copied.
+    const SpriteKey key{1, rect.width(), rect.height(), double(a.rgba()), double(b.rgba()), double(stripes),
+                        frost ? 1.0 : 0.0, 0};
+    cached(key, rect.topLeft(), rect.adjusted(0, -2, 0, 8), [&] { draw_awning(rect, a, b, stripes, frost); });
+}
+
+void ScenePainter::draw_awning(const QRectF& rect, const QColor& a, const QColor& b, int stripes, bool frost)
+{
     // Shadow band under the cloth.
     this->rect(QRectF(rect.left(), rect.bottom(), rect.width(), 7), QColor::fromRgbF(0, 0, 0, 0.18f));
 
@@ -268,9 +662,10 @@ void ScenePainter::scalloped_awning(const QRectF& rect, const QColor& a, const Q
         // Only the scallop's lower half is filled: on a shallow awning the body is shorter than the
         // scallop's radius, and a whole circle would bulge above the cloth.
         const QPointF scallop(x + s / 2, body_end);
-        painter_->setPen(Qt::NoPen);
-        painter_->setBrush(c);
-        painter_->drawChord(QRectF(scallop.x() - s / 2, scallop.y() - s / 2, s, s), 0, -180 * 16);
+        const size_t start = points_.size();
+        add_arc(scallop, s / 2, 0, PI, std::max(4, circle_sides(s / 2) / 2));
+        close_contour(start);
+        fill_points(c);
         arc(scallop, s / 2, 0, PI, 1.1, edge);
     }
     if (frost)

@@ -3,24 +3,32 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLineF>
-#include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class QPainter;
 
 // The drawing primitives of the painted scenes (the shop diorama and the branches map). One
-// instance lives as long as its widget and is bound to the painter of each paint, so the paths,
-// polygons and fonts it needs are built once and reused by every frame.
+// instance lives as long as its widget and is bound to the painter of each paint; the outlines,
+// fonts, laid-out texts and shadow images it needs are built once and reused by every frame.
 //
 // Coordinates are the widget's logical pixels; angles are radians, clockwise from the positive
 // x axis because y grows downwards.
+//
+// Why it is built the way it is: the scenes repaint every frame, and Qt's raster engine hands
+// translucent anti-aliased fills that cover more than a few dozen spans to worker threads, which
+// costs far more than the drawing. So every filled shape becomes a polygon in a reused buffer, and a
+// translucent one larger than a few pixels is drawn opaque into a scratch layer and copied onto
+// the scene at its opacity, which gives the same pixels.
 class ScenePainter {
 public:
     ScenePainter();
@@ -28,8 +36,9 @@ public:
     ScenePainter(const ScenePainter&) = delete;
     ScenePainter& operator=(const ScenePainter&) = delete;
 
-    // Binds the painter of this paint and turns on anti-aliasing.
-    void begin(QPainter& painter);
+    // Binds the painter of this paint (on a widget of the given logical size) and turns on
+    // anti-aliasing.
+    void begin(QPainter& painter, QSize size);
     QPainter& painter() const { return *painter_; }
 
     // ---- Shapes ---------------------------------------------------------------------------------
@@ -43,17 +52,16 @@ public:
     void rect(const QRectF& rect, const QColor& fill);
     // A filled 18-sided polygon; nothing when a radius is 0.2 px or less.
     void ellipse(QPointF centre, double rx, double ry, const QColor& color);
-    // A true circle, for discs whose outline should stay round at any size.
+    // A circle, with as many sides as keep it round at its size.
     void disc(QPointF centre, double radius, const QColor& color);
     void ring(QPointF centre, double radius, double width, const QColor& color);
     // Clockwise from angle `from` to angle `to`, with flat ends.
     void arc(QPointF centre, double radius, double from, double to, double width, const QColor& color);
     void line(QPointF a, QPointF b, double width, const QColor& color, Qt::PenCapStyle cap = Qt::FlatCap);
     void polyline(const QPointF* points, int count, double width, const QColor& color);
-    // Separate straight strokes in one call, with round ends.
+    // Separate straight strokes in one call, with flat ends.
     void lines(const QLineF* lines, int count, double width, const QColor& color);
     void polygon(const QPointF* points, int count, const QColor& color);
-    void stroke_path(const QPainterPath& path, double width, const QColor& color);
 
     // ---- Text -----------------------------------------------------------------------------------
     // Scenes draw no text at all when the platform has no font.
@@ -78,24 +86,90 @@ public:
     // The red flag with crescent and star, 32 × 20 px from its top-left origin, waving with time.
     void flag(QPointF origin, double time);
 
-    // A polygon buffer for callers that build a shape point by point; cleared, never shrunk.
-    QPolygonF& scratch_polygon();
-    QPainterPath& scratch_path();
+    // A group of shapes that looks the same every frame, drawn by `draw` once into an image and
+    // copied from then on. `key` names everything the picture depends on; `reference` is the point
+    // the group is drawn relative to and `bounds` where it lies when drawn at that point. A copy
+    // lands on whole device pixels, at most half a pixel from where `draw` would put it.
+    using SpriteKey = std::array<double, 8>;
+    template <typename Draw>
+    void cached(const SpriteKey& key, QPointF reference, const QRectF& bounds, Draw&& draw)
+    {
+        if (!use_sprite(key, reference)) {
+            begin_sprite(key, reference, bounds);
+            draw();
+            end_sprite(reference);
+        }
+    }
 
 private:
+    // A text laid out once, drawn many times.
+    struct TextEntry {
+        QString text;
+        int size = 0;
+        double width = 0;
+        QStaticText layout;
+        quint64 used = 0;
+    };
+    // A static group of shapes, rendered once.
+    struct SpriteEntry {
+        SpriteKey key{};
+        qreal dpr = 0;
+        QPointF offset; // of the image's top left corner from the reference point
+        QImage image;
+        quint64 used = 0;
+    };
+    // A soft shadow of one rounded rectangle, rendered once.
+    struct ShadowEntry {
+        QSizeF size;
+        double radius = -1;
+        double opacity = 0;
+        QImage image;
+        quint64 used = 0;
+    };
+
+    void add_arc(QPointF centre, double radius, double from, double to, int segments);
+    void add_rounded_rect(const QRectF& rect, double radius, bool reversed);
+    void add_circle(QPointF centre, double radius, bool reversed);
+    void close_contour(size_t start);
+    void fill_points(const QColor& color);
+    void draw_polygon(const std::vector<QPointF>& points, const QColor& color);
+    void fill_in_bands(QPainter& target, const std::vector<QPointF>& points, const QRectF& bounds);
+    void clip_to_rows(const std::vector<QPointF>& points, double top, double bottom);
+    // Starts a translucent piece: the scratch layer is cleared under `box` (logical pixels) and
+    // its painter returned, to draw the piece opaque; finish_layer copies it at the opacity.
+    QPainter& begin_layer(QRect& box);
+    void finish_layer(const QRect& box, double opacity);
+    QRect device_box(const QRectF& logical) const;
+    void shadow(const QRectF& rect, double radius, double opacity);
+    void draw_awning(const QRectF& rect, const QColor& a, const QColor& b, int stripes, bool frost);
+    bool use_sprite(const SpriteKey& key, QPointF reference);
+    void begin_sprite(const SpriteKey& key, QPointF reference, const QRectF& bounds);
+    void end_sprite(QPointF reference);
+    void border_ring(const QRectF& rect, double radius, double width, const QColor& color);
+    const TextEntry& laid_out(const QString& text, int size);
     const QFont& font(int size);
     const QFontMetricsF& metrics(int size);
-    void shadow(const QRectF& rect, double radius, double opacity);
 
     static constexpr int MAX_FONT_SIZE = 32;
 
     QPainter* painter_ = nullptr;
+    QSize size_;
+    qreal dpr_ = 1;
     bool has_font_ = false;
-    QPolygonF polygon_;
-    QPolygonF scratch_;
-    QPainterPath path_;
+    std::vector<QPointF> points_; // the outline being built
+    std::vector<QPointF> clipped_; // band clipping, first pass
+    std::vector<QPointF> band_;    // the band of a tall shape being filled
+    QImage layer_;
+    std::unique_ptr<QPainter> layer_painter_;
     std::array<std::unique_ptr<QFont>, MAX_FONT_SIZE + 1> fonts_;
     std::array<std::unique_ptr<QFontMetricsF>, MAX_FONT_SIZE + 1> metrics_;
+    std::array<TextEntry, 48> texts_;
+    std::array<ShadowEntry, 12> shadows_;
+    std::array<SpriteEntry, 24> sprites_;
+    SpriteEntry* drawing_sprite_ = nullptr;
+    std::unique_ptr<QPainter> sprite_painter_;
+    QPainter* scene_painter_ = nullptr;
+    quint64 clock_ = 0;
 };
 
 // Colour helpers of the scenes: a hex RGB colour, optionally at an opacity, and one given as

@@ -419,7 +419,7 @@ void ShopDiorama::paintEvent(QPaintEvent*)
     }
 
     QPainter painter(this);
-    pen_.begin(painter);
+    pen_.begin(painter, size());
     Scene scene{pen_,
                 w,
                 h,

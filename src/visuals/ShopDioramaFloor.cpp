@@ -187,27 +187,42 @@ constexpr FruitLook FRUITS[] = {
 };
 constexpr FruitLook OTHER_FRUIT{"", 0xE74C3C, 0xFF8A75, false};
 
-const FruitLook& fruit_look(const char* name)
+// The fruit's row in FRUITS; -1 for any other fruit.
+int fruit_index(const char* name)
 {
-    for (const FruitLook& f : FRUITS)
-        if (std::strcmp(f.name, name) == 0)
-            return f;
-    return OTHER_FRUIT;
+    for (size_t i = 0; i < std::size(FRUITS); ++i)
+        if (std::strcmp(FRUITS[i].name, name) == 0)
+            return int(i);
+    return -1;
 }
+
+void draw_fruit_rows(ScenePainter& p, QPointF reference, double r, int rows, const FruitLook& look);
 
 // Rows of fruit whose bottom row sits half hidden behind the crate's front.
 void paint_fruit_pile(ScenePainter& p, const QRectF& crate, double body_top, int level, const char* fruit)
 {
-    const FruitLook& look = fruit_look(fruit);
-    const bool banana = std::strcmp(fruit, "banana") == 0;
-    const QColor main = hex(look.main);
-    const QColor highlight = hex(look.highlight);
+    const int index = fruit_index(fruit);
+    const FruitLook& look = index >= 0 ? FRUITS[index] : OTHER_FRUIT;
     const double r = std::clamp(0.135 * crate.width(), 5.0, 9.0);
     const int rows = fruit_rows(level);
+    // Up to thirty shapes that look the same every frame: each kind of pile is drawn once, then copied.
+    const ScenePainter::SpriteKey key{2, double(index), double(rows), r, crate.width(), 0, 0, 0};
+    const QPointF reference(crate.center().x(), body_top);
+    const QRectF bounds(crate.left() - r, body_top - 1.15 * r * (rows - 1) - r - 2, crate.width() + 2 * r,
+                        1.15 * r * (rows - 1) + 2 * r + 2);
+    p.cached(key, reference, bounds, [&] { draw_fruit_rows(p, reference, r, rows, look); });
+}
+
+void draw_fruit_rows(ScenePainter& p, QPointF reference, double r, int rows, const FruitLook& look)
+{
+    const bool banana = std::strcmp(look.name, "banana") == 0; // drawn as an oval
+    const QColor main = hex(look.main);
+    const QColor highlight = hex(look.highlight);
+    const double body_top = reference.y();
     for (int k = 0; k < rows; ++k) {
         const int count = 4 - k;
         const double y = body_top - 1.15 * r * k;
-        const double first = crate.center().x() - 1.84 * r * (count - 1) / 2;
+        const double first = reference.x() - 1.84 * r * (count - 1) / 2;
         for (int j = 0; j < count; ++j) {
             const QPointF c(first + 1.84 * r * j, y);
             if (banana)
@@ -347,10 +362,12 @@ void paint_customer(Scene& s, const DioramaCustomer& c)
 
     p.ellipse(QPointF(x, y + 11), 9, 3.5, SHADOW);
     const QColor legs = hex(0x34495E);
-    p.line(QPointF(x - 3, y + 3), QPointF(x - 3 - stride, y + 10), 2.6, legs, Qt::RoundCap);
-    p.line(QPointF(x + 3, y + 3), QPointF(x + 3 + stride, y + 10), 2.6, legs, Qt::RoundCap);
+    p.line(QPointF(x - 3, y + 3), QPointF(x - 3 - stride, y + 10), 2.6, legs);
+    p.line(QPointF(x + 3, y + 3), QPointF(x + 3 + stride, y + 10), 2.6, legs);
 
-    p.rounded_rect(QRectF(x - 7.5, y - 14 - bob, 15, 19), 7, c.shirt, rgbf(0, 0, 0, 0.18), 1);
+    // The faint dark outline lies inside the body, so black at 18 % over the shirt is simply the
+    // shirt darkened by 0.18.
+    p.rounded_rect(QRectF(x - 7.5, y - 14 - bob, 15, 19), 7, c.shirt, darkened(c.shirt, 0.18), 1);
 
     const QPointF head(x, y - 21 - bob);
     p.disc(head, 7, c.skin);
