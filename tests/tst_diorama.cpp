@@ -5,17 +5,20 @@
 #include "core/Services.h"
 #include "ui/ColorMath.h"
 #include "visuals/DioramaModel.h"
+#include "visuals/ScenePainter.h"
 #include "visuals/ShopDiorama.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 using namespace Diorama;
 
@@ -172,6 +175,13 @@ private slots:
     void crate_tag_border();
     void registers_of_dozing_cashiers();
     void tiny_widget_paints_nothing();
+    void repaint_is_identical();
+
+    // ---- Drawing primitives ---------------------------------------------------------------------
+    void ellipse_matches_a_direct_fill_data();
+    void ellipse_matches_a_direct_fill();
+    void bordered_box_keeps_its_colours_data();
+    void bordered_box_keeps_its_colours();
 };
 
 // ---- Model --------------------------------------------------------------------------------------
@@ -912,6 +922,116 @@ void TestDiorama::tiny_widget_paints_nothing()
         for (int x = 0; x < image.width(); ++x)
             QCOMPARE(image.pixelColor(x, y), QColor(Qt::magenta));
     QCOMPARE(d.crate_hit_rect(0), QRectF());
+}
+
+void TestDiorama::repaint_is_identical()
+{
+    // The second paint copies what the first one drew of the static groups (awning, fruit piles).
+    DioramaFixture f;
+    f.game().weather = QStringLiteral("snowy");
+    ShopDiorama d;
+    const QImage first = paint(d);
+    const QImage second = paint(d);
+    QCOMPARE(second, first);
+}
+
+// ---- Drawing primitives -------------------------------------------------------------------------
+
+namespace {
+
+// The 18-sided ellipse filled by Qt in one go, the reference for the scene painter's fill.
+QImage reference_ellipse(QSize size, QPointF c, double rx, double ry, const QColor& color)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    QPointF points[18];
+    for (int k = 0; k < 18; ++k)
+        points[k] = QPointF(c.x() + rx * std::cos(k * 2 * std::numbers::pi / 18), c.y() + ry * std::sin(k * 2 * std::numbers::pi / 18));
+    p.drawPolygon(points, 18, Qt::WindingFill);
+    return image;
+}
+
+template <typename Draw>
+QImage scene_paint(QSize size, Draw&& draw)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    ScenePainter pen;
+    pen.begin(p, size);
+    draw(pen);
+    return image;
+}
+
+int largest_difference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb pa = a.pixel(x, y);
+            const QRgb pb = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(pa) - qRed(pb)), std::abs(qGreen(pa) - qGreen(pb)),
+                              std::abs(qBlue(pa) - qBlue(pb))});
+        }
+    return worst;
+}
+
+} // namespace
+
+void TestDiorama::ellipse_matches_a_direct_fill_data()
+{
+    // Tall shapes are filled in bands and translucent ones through a layer: neither may show.
+    QTest::addColumn<double>("rx");
+    QTest::addColumn<double>("ry");
+    QTest::addColumn<int>("alpha");
+    QTest::newRow("small translucent") << 8.0 << 3.5 << 41;
+    QTest::newRow("wide translucent") << 42.0 << 18.0 << 166;
+    QTest::newRow("tall opaque") << 60.0 << 90.3 << 255;
+    QTest::newRow("tall translucent") << 60.0 << 90.3 << 90;
+}
+
+void TestDiorama::ellipse_matches_a_direct_fill()
+{
+    QFETCH(double, rx);
+    QFETCH(double, ry);
+    QFETCH(int, alpha);
+    const QSize size(200, 200);
+    const QPointF centre(100.3, 99.6);
+    const QColor color(200, 60, 30, alpha);
+    const QImage reference = reference_ellipse(size, centre, rx, ry, color);
+    const QImage scene = scene_paint(size, [&](ScenePainter& pen) { pen.ellipse(centre, rx, ry, color); });
+    QVERIFY2(largest_difference(scene, reference) <= 2, qPrintable(QString::number(largest_difference(scene, reference))));
+}
+
+void TestDiorama::bordered_box_keeps_its_colours_data()
+{
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<QColor>("fill");
+    QTest::newRow("small opaque") << QRectF(20, 30, 60, 26) << QColor(0xB5, 0x7B, 0x42);
+    QTest::newRow("large opaque") << QRectF(10, 10, 180, 60) << QColor(0xB5, 0x7B, 0x42);
+    QTest::newRow("translucent fill") << QRectF(10, 10, 180, 60) << QColor(28, 87, 59, 235);
+    QTest::newRow("outline only") << QRectF(10, 10, 180, 60) << QColor(Qt::transparent);
+}
+
+void TestDiorama::bordered_box_keeps_its_colours()
+{
+    QFETCH(QRectF, rect);
+    QFETCH(QColor, fill);
+    const QColor border(0xF2, 0xC9, 0x4C);
+    const QImage image = scene_paint(QSize(200, 100), [&](ScenePainter& pen) { pen.rounded_rect(rect, 6, fill, border, 2); });
+    const int mid_y = int(rect.center().y());
+    // The 2 px border lies inside the rectangle, on every side.
+    EXPECT_PIXEL(image, rect.left() + 1, mid_y, border);
+    EXPECT_PIXEL(image, rect.right() - 1, mid_y, border);
+    EXPECT_PIXEL(image, rect.center().x(), rect.top() + 1, border);
+    EXPECT_PIXEL(image, rect.center().x(), rect.bottom() - 1, border);
+    EXPECT_PIXEL(image, rect.left() - 1, mid_y, QColor(Qt::white));
+    EXPECT_PIXEL(image, rect.left() + 3, mid_y, over(fill, Qt::white));
+    EXPECT_PIXEL(image, rect.center().x(), mid_y, over(fill, Qt::white));
 }
 
 QTEST_MAIN(TestDiorama)

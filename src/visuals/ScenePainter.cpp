@@ -97,7 +97,6 @@ void ScenePainter::begin(QPainter& painter, QSize size)
     painter.setPen(Qt::NoPen);
 }
 
-
 // ---- Translucent pieces -------------------------------------------------------------------------
 
 QRect ScenePainter::device_box(const QRectF& logical) const
@@ -108,7 +107,7 @@ QRect ScenePainter::device_box(const QRectF& logical) const
     return box & QRect(0, 0, int(std::ceil(size_.width() * dpr_)), int(std::ceil(size_.height() * dpr_)));
 }
 
-QPainter& ScenePainter::begin_layer(QRect& box)
+QPainter& ScenePainter::begin_layer(const QRect& box)
 {
     const QSize pixels(int(std::ceil(size_.width() * dpr_)), int(std::ceil(size_.height() * dpr_)));
     if (!layer_painter_ || layer_.size() != pixels || layer_.devicePixelRatioF() != dpr_) {
@@ -201,7 +200,7 @@ void ScenePainter::draw_polygon(const std::vector<QPointF>& points, const QColor
         painter_->setBrush(color);
         fill_in_bands(*painter_, points, bounds);
     } else if (color.alpha() > 0) {
-        QRect box = device_box(bounds);
+        const QRect box = device_box(bounds);
         QPainter& lp = begin_layer(box);
         lp.setBrush(opaque(color));
         fill_in_bands(lp, points, bounds);

@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QLineF>
 #include <QPointF>
-#include <QPolygonF>
 #include <QRectF>
 #include <QStaticText>
 #include <QString>
@@ -94,11 +93,16 @@ public:
     template <typename Draw>
     void cached(const SpriteKey& key, QPointF reference, const QRectF& bounds, Draw&& draw)
     {
-        if (!use_sprite(key, reference)) {
-            begin_sprite(key, reference, bounds);
+        // A group inside a group is simply part of the outer group's picture.
+        if (drawing_sprite_) {
             draw();
-            end_sprite(reference);
+            return;
         }
+        if (use_sprite(key, reference))
+            return;
+        begin_sprite(key, reference, bounds);
+        draw();
+        end_sprite(reference);
     }
 
 private:
@@ -137,7 +141,7 @@ private:
     void clip_to_rows(const std::vector<QPointF>& points, double top, double bottom);
     // Starts a translucent piece: the scratch layer is cleared under `box` (logical pixels) and
     // its painter returned, to draw the piece opaque; finish_layer copies it at the opacity.
-    QPainter& begin_layer(QRect& box);
+    QPainter& begin_layer(const QRect& box);
     void finish_layer(const QRect& box, double opacity);
     QRect device_box(const QRectF& logical) const;
     void shadow(const QRectF& rect, double radius, double opacity);
