@@ -196,23 +196,7 @@ int fruit_index(const char* name)
     return -1;
 }
 
-void draw_fruit_rows(ScenePainter& p, QPointF reference, double r, int rows, const FruitLook& look);
-
-// Rows of fruit whose bottom row sits half hidden behind the crate's front.
-void paint_fruit_pile(ScenePainter& p, const QRectF& crate, double body_top, int level, const char* fruit)
-{
-    const int index = fruit_index(fruit);
-    const FruitLook& look = index >= 0 ? FRUITS[index] : OTHER_FRUIT;
-    const double r = std::clamp(0.135 * crate.width(), 5.0, 9.0);
-    const int rows = fruit_rows(level);
-    // Up to thirty shapes that look the same every frame: each kind of pile is drawn once, then copied.
-    const ScenePainter::SpriteKey key{2, double(index), double(rows), r, crate.width(), 0, 0, 0};
-    const QPointF reference(crate.center().x(), body_top);
-    const QRectF bounds(crate.left() - r, body_top - 1.15 * r * (rows - 1) - r - 2, crate.width() + 2 * r,
-                        1.15 * r * (rows - 1) + 2 * r + 2);
-    p.cached(key, reference, bounds, [&] { draw_fruit_rows(p, reference, r, rows, look); });
-}
-
+// Rows of fruit round the reference point, the middle of the crate body's top edge.
 void draw_fruit_rows(ScenePainter& p, QPointF reference, double r, int rows, const FruitLook& look)
 {
     const bool banana = std::strcmp(look.name, "banana") == 0; // drawn as an oval
@@ -234,6 +218,21 @@ void draw_fruit_rows(ScenePainter& p, QPointF reference, double r, int rows, con
                 p.disc(c + QPointF(0, -0.85 * r), 2, hex(0x2E7D32));
         }
     }
+}
+
+// Rows of fruit whose bottom row sits half hidden behind the crate's front.
+void paint_fruit_pile(ScenePainter& p, const QRectF& crate, double body_top, int level, const char* fruit)
+{
+    const int index = fruit_index(fruit);
+    const FruitLook& look = index >= 0 ? FRUITS[index] : OTHER_FRUIT;
+    const double r = std::clamp(0.135 * crate.width(), 5.0, 9.0);
+    const int rows = fruit_rows(level);
+    // Up to thirty shapes that look the same every frame: each kind of pile is drawn once, then copied.
+    const ScenePainter::SpriteKey key{2, double(index), double(rows), r, crate.width(), 0, 0, 0};
+    const QPointF reference(crate.center().x(), body_top);
+    const QRectF bounds(crate.left() - r, body_top - 1.15 * r * (rows - 1) - r - 2, crate.width() + 2 * r,
+                        1.15 * r * (rows - 1) + 2 * r + 2);
+    p.cached(key, reference, bounds, [&] { draw_fruit_rows(p, reference, r, rows, look); });
 }
 
 // The peanut sack in the gap between the two groups of crates.
