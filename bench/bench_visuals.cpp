@@ -1,0 +1,94 @@
+#include "app/Fonts.h"
+#include "core/GameState.h"
+#include "core/Services.h"
+#include "visuals/BranchesMap.h"
+#include "visuals/ShopDiorama.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+constexpr double FRAME = 1.0 / 60.0;
+
+// A new game in its own directory, as the shop tab shows it: ten customers walk (the new game's
+// congestion is above 128 %), in the rain, with the tax inspector waiting.
+struct VisualsScope {
+    VisualsScope()
+    {
+        [[maybe_unused]] static const bool font_installed = (Fonts::install_application_font(), true);
+        Services::Options options;
+        options.data_dir = dir.path();
+        options.seed = 1;
+        options.audio_output = false;
+        options.parts = Services::Config | Services::Text | Services::Theme | Services::Game;
+        services = std::make_unique<Services>(options);
+        GameState& game = *services->game();
+        game.weather = QStringLiteral("rainy");
+        ActiveEvent event;
+        event.type = QStringLiteral("tahsildar");
+        game.active_event = event;
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<Services> services;
+};
+
+// The diorama a few seconds into its animation, with the most popups it keeps.
+void prepare_busy_diorama(ShopDiorama& diorama)
+{
+    diorama.resize(540, 310);
+    diorama.show();
+    for (int i = 0; i < 180; ++i)
+        diorama.process_frame(FRAME);
+    for (int i = 0; i < ShopDiorama::POPUP_LIMIT; ++i)
+        diorama.spawn_sale_popup(i % 3 == 0 ? 1250.0 + i : 35.0 * (i + 1));
+}
+
+void BM_DioramaPaint(benchmark::State& state)
+{
+    VisualsScope scope;
+    ShopDiorama diorama;
+    prepare_busy_diorama(diorama);
+    if (diorama.customer_count() != 10)
+        state.SkipWithError("expected ten customers");
+    QImage image(diorama.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        diorama.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_DioramaPaint)->Unit(benchmark::kMicrosecond);
+
+// One frame of the model: customers, particles, popups, timers and, every 0.45 s, a snapshot.
+void BM_DioramaUpdate(benchmark::State& state)
+{
+    VisualsScope scope;
+    ShopDiorama diorama;
+    prepare_busy_diorama(diorama);
+    for (auto _ : state)
+        diorama.process_frame(FRAME);
+    benchmark::DoNotOptimize(diorama.time());
+}
+BENCHMARK(BM_DioramaUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_MapPaint(benchmark::State& state)
+{
+    VisualsScope scope;
+    BranchesMap map;
+    map.resize(540, 260);
+    map.show();
+    for (int i = 0; i < 60; ++i)
+        map.process_frame(FRAME);
+    QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        map.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_MapPaint)->Unit(benchmark::kMicrosecond);
+
+} // namespace
