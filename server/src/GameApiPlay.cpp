@@ -90,7 +90,7 @@ void GameApi::sync(const ApiRequest&, const QJsonObject& body, qint64 player_id,
     }
     const QString save_text = QString::fromUtf8(ApiJson::compact(save.toObject()));
     // A sync without a usable shop name keeps the one on record.
-    const QString shop_name = Names::clean_shop_name(body.value(QLatin1String("shop_name")).toString(), QString());
+    const QString shop_name = Names::clean_shop_name(body.value(QLatin1String("shop_name")).toString(), QStringLiteral(""));
     const double cash = std::max(0.0, ApiJson::real(body.value(QLatin1String("cash")), 0.0));
     const double lifetime = std::max(0.0, ApiJson::real(body.value(QLatin1String("lifetime_earnings")), 0.0));
     const double net_rate = ApiJson::real(body.value(QLatin1String("net_rate")), 0.0);
@@ -100,8 +100,9 @@ void GameApi::sync(const ApiRequest&, const QJsonObject& body, qint64 player_id,
     const QString branch = body.value(QLatin1String("active_branch")).toString();
     const QString active_branch = config_.branch_index(branch) >= 0 ? branch : config_.BRANCHES().first().id;
     const double popularity = ApiJson::real(body.value(QLatin1String("popularity")), DEFAULT_POPULARITY);
-    const qint64 branch_count =
-        ApiJson::whole(body.value(QLatin1String("branch_count")), 1, config_.BRANCHES().size()).value_or(1);
+    const qint64 branch_count = std::clamp<qint64>(
+        ApiJson::whole(body.value(QLatin1String("branch_count")), -ApiJson::MAX_ID, ApiJson::MAX_ID).value_or(1), 1,
+        config_.BRANCHES().size());
     const QString summary =
         QString::fromUtf8(ApiJson::compact(clean_summary(body.value(QLatin1String("summary_snapshot")))));
     const bool offline_enabled = settings_.server_offline_earnings;
@@ -319,7 +320,7 @@ void GameApi::visit_gift(const ApiRequest&, const QJsonObject& body, qint64 play
             // or request comes first.
             const auto gift = sql.row(QStringLiteral("INSERT INTO gifts (sender_id, sender_name, target_id, day, created_at)"
                                                      " VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING RETURNING id"),
-                                      {player_id, sender ? sender->value(0).toString() : QString(), target,
+                                      {player_id, sender ? sender->value(0).toString() : QStringLiteral(""), target,
                                        utc_day(t), t});
             if (!gift)
                 return Reply::refuse(409, QStringLiteral("you already sent this shop a gift today"));
