@@ -122,7 +122,7 @@ void GameApi::dispatch(const ApiRequest& request, Respond respond)
 {
     const auto it = routes_.constFind(request.path);
     if (it == routes_.cend()) {
-        if (request.path.startsWith(QLatin1String("/ota/")) && (request.method == "GET" || request.method == "HEAD")) {
+        if (request.path.startsWith(QLatin1String("/ota/")) && request.method == "GET") {
             ota_file(request, std::move(respond));
             return;
         }

@@ -91,9 +91,10 @@ bool HttpServer::run(GameApi& api, const std::function<void(const QString& host,
 {
     asio::io_context& io = state_->io;
     std::atomic<int> bound_port{0};
+    std::atomic<int> sending{0};
     const bool trust_forwarded = options_.trust_forwarded_for;
 
-    auto handler = [&api, trust_forwarded](restinio::request_handle_t req) {
+    auto handler = [&api, &io, &sending, trust_forwarded](restinio::request_handle_t req) {
         const Clock::time_point start = Clock::now();
         ApiRequest request;
         request.method = QByteArray(req->header().method().c_str());
@@ -113,20 +114,26 @@ bool HttpServer::run(GameApi& api, const std::function<void(const QString& host,
 
         const QByteArray method = request.method;
         const QString shown_path = request.path;
-        api.handle(request, [req, start, method, shown_path](Reply reply) {
-            try {
-                send(req, reply);
-            } catch (const std::exception&) {
-                // A file that vanished since it was found: answer as if it never was there.
+        // Answers may come from the writer's thread: they are serialised and sent on a network
+        // thread, which keeps the writer free for the database.
+        api.handle(request, [&io, &sending, req, start, method, shown_path](Reply reply) {
+            sending.fetch_add(1);
+            asio::post(io, [&sending, req, start, method, shown_path, reply = std::move(reply)]() mutable {
                 try {
-                    reply = Reply::refuse(404, QStringLiteral("not found"));
                     send(req, reply);
-                } catch (const std::exception& e) {
-                    Log::line(QStringLiteral("cannot answer %1: %2").arg(shown_path, QString::fromUtf8(e.what())));
+                } catch (const std::exception&) {
+                    // A file that vanished since it was found: answer as if it never was there.
+                    try {
+                        reply = Reply::refuse(404, QStringLiteral("not found"));
+                        send(req, reply);
+                    } catch (const std::exception& e) {
+                        Log::line(QStringLiteral("cannot answer %1: %2").arg(shown_path, QString::fromUtf8(e.what())));
+                    }
                 }
-            }
-            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            Log::request(method.constData(), shown_path, reply.status, ms);
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                Log::request(method.constData(), shown_path, reply.status, ms);
+                sending.fetch_sub(1);
+            });
         });
         return restinio::request_accepted();
     };
@@ -174,7 +181,7 @@ bool HttpServer::run(GameApi& api, const std::function<void(const QString& host,
     const Clock::time_point never = Clock::time_point::max();
     Clock::time_point deadline = never;
     std::function<void()> wait_for_answers = [&] {
-        if (api.in_flight() == 0 || Clock::now() >= deadline) {
+        if ((api.in_flight() == 0 && sending.load() == 0) || Clock::now() >= deadline) {
             io.stop();
             return;
         }

@@ -90,7 +90,7 @@ const QList<Step>& steps()
              "CREATE INDEX listings_active ON listings (id) WHERE status = 'active'",
              "CREATE INDEX listings_seller ON listings (seller_id, status)",
              "CREATE INDEX listings_unpaid ON listings (seller_id) WHERE status = 'sold' AND paid_out_at IS NULL",
-             "CREATE INDEX listings_sold ON listings (closed_at) WHERE status = 'sold'",
+             "CREATE INDEX listings_sold ON listings (closed_at, id) WHERE status = 'sold'",
              // kind: 'player' or 'system' (player_id is NULL for system messages).
              "CREATE TABLE chat_messages ("
              " id {id},"

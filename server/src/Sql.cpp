@@ -15,8 +15,11 @@ bool is_unique_violation(Dialect dialect, const QString& code)
 
 bool is_retryable(Dialect dialect, const QString& code)
 {
+    // Serialisation failures and deadlocks between processes; a connection that broke or a server
+    // that is restarting (no code at all, class 08, or 57P01 to 57P03).
     if (dialect == Dialect::Postgres)
-        return code == QLatin1String("40001") || code == QLatin1String("40P01");
+        return code == QLatin1String("40001") || code == QLatin1String("40P01") || code.isEmpty()
+               || code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P0"));
     // SQLITE_BUSY and SQLITE_LOCKED with their extended forms.
     return code == QLatin1String("5") || code == QLatin1String("6") || code == QLatin1String("261")
            || code == QLatin1String("517") || code == QLatin1String("262");
@@ -73,25 +76,43 @@ void Sql::fail(const QSqlError& error, const QString& sql) const
                   is_retryable(dialect_, code) || error.type() == QSqlError::ConnectionError);
 }
 
+bool Sql::reconnected()
+{
+    if (dialect_ != Dialect::Postgres || in_transaction_)
+        return false;
+    QSqlQuery probe(db_);
+    if (probe.exec(QStringLiteral("SELECT 1")))
+        return false;
+    statements_.clear();
+    db_.close();
+    return db_.open();
+}
+
 QSqlQuery& Sql::prepared(const QString& sql, const QVariantList& args)
 {
-    auto it = statements_.find(sql);
-    if (it == statements_.end()) {
-        QSqlQuery query(db_);
-        query.setForwardOnly(true);
-        if (!query.prepare(sql))
-            fail(query.lastError(), sql);
-        it = statements_.insert(sql, query);
-    }
-    QSqlQuery& query = it.value();
-    for (qsizetype i = 0; i < args.size(); ++i)
-        query.bindValue(int(i), args.at(i));
-    if (!query.exec()) {
+    for (int attempt = 0;; ++attempt) {
+        auto it = statements_.find(sql);
+        if (it == statements_.end()) {
+            QSqlQuery query(db_);
+            query.setForwardOnly(true);
+            if (!query.prepare(sql)) {
+                if (attempt == 0 && reconnected())
+                    continue;
+                fail(query.lastError(), sql);
+            }
+            it = statements_.insert(sql, query);
+        }
+        QSqlQuery& query = it.value();
+        for (qsizetype i = 0; i < args.size(); ++i)
+            query.bindValue(int(i), args.at(i));
+        if (query.exec())
+            return query;
         const QSqlError error = query.lastError();
         query.finish();
+        if (attempt == 0 && reconnected())
+            continue;
         fail(error, sql);
     }
-    return query;
 }
 
 QList<Row> Sql::rows(const QString& sql, const QVariantList& args)
@@ -139,19 +160,46 @@ void Sql::command(const QString& sql)
     query.finish();
 }
 
+void Sql::control(const QString& sql)
+{
+    if (dialect_ == Dialect::Sqlite)
+        prepared(sql, {}).finish();
+    else
+        command(sql);
+}
+
 void Sql::begin()
 {
     // IMMEDIATE takes the write lock at once, so a transaction never fails half-way for want of it.
-    command(dialect_ == Dialect::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    const QString statement = dialect_ == Dialect::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    try {
+        control(statement);
+    } catch (const DbError&) {
+        if (!reconnected())
+            throw;
+        control(statement);
+    }
+    in_transaction_ = true;
 }
 
-void Sql::commit() { command(QStringLiteral("COMMIT")); }
+void Sql::commit()
+{
+    control(QStringLiteral("COMMIT"));
+    in_transaction_ = false;
+}
 
 void Sql::rollback() noexcept
 {
+    in_transaction_ = false;
     try {
-        command(QStringLiteral("ROLLBACK"));
+        control(QStringLiteral("ROLLBACK"));
     } catch (const DbError&) {
         // Nothing was open any more: the failure that led here already ended the transaction.
     }
 }
+
+void Sql::savepoint() { control(QStringLiteral("SAVEPOINT job")); }
+
+void Sql::release_savepoint() { control(QStringLiteral("RELEASE SAVEPOINT job")); }
+
+void Sql::rollback_to_savepoint() { control(QStringLiteral("ROLLBACK TO SAVEPOINT job")); }

@@ -47,18 +47,31 @@ public:
     // Rows affected.
     int exec(const QString& sql, const QVariantList& args = {});
 
-    // Transaction control and other fixed statements without values.
+    // Fixed statements without values (schema changes, pragmas).
     void command(const QString& sql);
+
+    // Transaction control; savepoints let one job of a shared transaction be undone alone.
     void begin();
     void commit();
     void rollback() noexcept;
+    void savepoint();
+    void release_savepoint();
+    void rollback_to_savepoint();
 
 private:
     QSqlQuery& prepared(const QString& sql, const QVariantList& args);
     [[noreturn]] void fail(const QSqlError& error, const QString& sql) const;
+    // SQLite keeps transaction statements prepared like any other, as the writer runs several per
+    // job; PostgreSQL takes them as plain commands.
+    void control(const QString& sql);
+    // A PostgreSQL server that restarted leaves this connection dead: outside a transaction it is
+    // opened again and the statement retried once. Inside one the fault goes to the caller, whose
+    // transaction is lost anyway.
+    bool reconnected();
 
     QString name_;
     Dialect dialect_;
     QSqlDatabase db_;
     QHash<QString, QSqlQuery> statements_;
+    bool in_transaction_ = false;
 };

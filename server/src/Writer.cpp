@@ -43,6 +43,16 @@ void Writer::start()
             lock.unlock();
             run_batch(*sql, batch);
             lock.lock();
+            ++commits_;
+        }
+        lock.unlock();
+        // The last copy leaves the log empty: the database file alone holds everything.
+        if (config_.dialect == Dialect::Sqlite) {
+            try {
+                sql->rows(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            } catch (const DbError& e) {
+                Log::line(QStringLiteral("writer: final checkpoint failed: %1").arg(QString::fromUtf8(e.what())));
+            }
         }
     });
     try {
@@ -50,6 +60,35 @@ void Writer::start()
     } catch (...) {
         thread_.join();
         throw;
+    }
+    if (config_.dialect == Dialect::Sqlite)
+        checkpoint_thread_ = std::thread([this] { checkpoints(); });
+}
+
+void Writer::checkpoints()
+{
+    std::unique_ptr<Sql> sql;
+    try {
+        sql = std::make_unique<Sql>(config_, QStringLiteral("checkpoints"), Sql::Mode::ReadWrite);
+    } catch (const DbError& e) {
+        Log::line(QStringLiteral("checkpoints: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    std::uint64_t copied = 0;
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        checkpoint_wake_.wait_for(lock, std::chrono::milliseconds(CHECKPOINT_INTERVAL_MS));
+        if (commits_ == copied)
+            continue;
+        copied = commits_;
+        lock.unlock();
+        // PASSIVE never blocks the writer: it copies what no reader still needs and syncs the file.
+        try {
+            sql->rows(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        } catch (const DbError& e) {
+            Log::line(QStringLiteral("checkpoints: %1").arg(QString::fromUtf8(e.what())));
+        }
+        lock.lock();
     }
 }
 
@@ -60,6 +99,9 @@ void Writer::stop()
         stopping_ = true;
     }
     wake_.notify_all();
+    checkpoint_wake_.notify_all();
+    if (checkpoint_thread_.joinable())
+        checkpoint_thread_.join();
     if (thread_.joinable())
         thread_.join();
 }
@@ -111,21 +153,21 @@ void Writer::run_batch(Sql& sql, std::deque<Task>& batch)
     try {
         sql.begin();
         for (std::size_t i = 0; i < batch.size(); ++i) {
-            sql.command(QStringLiteral("SAVEPOINT job"));
+            sql.savepoint();
             try {
                 replies[i] = batch[i].job(sql);
                 if (replies[i].refused())
-                    sql.command(QStringLiteral("ROLLBACK TO SAVEPOINT job"));
+                    sql.rollback_to_savepoint();
             } catch (const DbError&) {
                 // Run again on its own: the fault may have come from sharing the transaction.
-                sql.command(QStringLiteral("ROLLBACK TO SAVEPOINT job"));
+                sql.rollback_to_savepoint();
                 again[i] = true;
             } catch (const std::exception& e) {
-                sql.command(QStringLiteral("ROLLBACK TO SAVEPOINT job"));
+                sql.rollback_to_savepoint();
                 Log::line(QStringLiteral("writer: a job failed: %1").arg(QString::fromUtf8(e.what())));
                 replies[i] = internal_error();
             }
-            sql.command(QStringLiteral("RELEASE SAVEPOINT job"));
+            sql.release_savepoint();
         }
         sql.commit();
         committed = true;

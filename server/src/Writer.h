@@ -15,6 +15,9 @@ class Sql;
 // connection, so SQLite never sees two writers and a handler never waits for a lock. Jobs queued
 // meanwhile are committed together in one transaction (each inside its own savepoint), which keeps
 // thousands of small writes a second cheap. A job's answer is handed on only after its commit.
+// On SQLite a thread of its own copies the write-ahead log into the database file every few
+// hundred milliseconds, so the writer's own copies (each 1000 pages of log) find little left to do
+// and rarely hold it up.
 class Writer {
 public:
     // A job reads and writes through `sql` and answers; a refusal (status 400 or above) undoes
@@ -24,6 +27,7 @@ public:
 
     static constexpr int MAX_BATCH = 256;
     static constexpr int MAX_ATTEMPTS = 3;
+    static constexpr int CHECKPOINT_INTERVAL_MS = 200;
 
     explicit Writer(const DbConfig& config);
     ~Writer();
@@ -45,7 +49,7 @@ private:
         Done done;
     };
 
-    void loop();
+    void checkpoints();
     void run_batch(Sql& sql, std::deque<Task>& batch);
     Reply run_alone(Sql& sql, const Task& task);
     static void deliver(const Task& task, Reply reply);
@@ -53,7 +57,10 @@ private:
     DbConfig config_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable checkpoint_wake_;
     std::deque<Task> queue_;
     bool stopping_ = false;
+    std::uint64_t commits_ = 0; // guarded by mutex_
     std::thread thread_;
+    std::thread checkpoint_thread_;
 };

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <condition_variable>
@@ -37,6 +38,15 @@ void raise_file_limit()
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
     }
+}
+
+// The writer builds and frees the same few hundred kilobytes for every batch. By default the
+// allocator hands that memory back to the system after each batch and faults it in again for the
+// next, which costs more than the database work itself: keep it.
+void keep_freed_memory()
+{
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
 }
 
 // Moves the exchange at every tick boundary and tidies the database once an hour.
@@ -164,6 +174,7 @@ int main(int argc, char** argv)
     }
     std::signal(SIGPIPE, SIG_IGN);
     raise_file_limit();
+    keep_freed_memory();
     Log::set_requests_enabled(options->log_requests);
 
     try {
