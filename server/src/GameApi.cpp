@@ -228,11 +228,12 @@ bool GameApi::allow_auth(const ApiRequest& request, Respond& respond)
 
 void GameApi::hash_then(std::function<void()> work, Respond& respond)
 {
-    const bool queued = hashing_->post([work = std::move(work)] {
+    const bool queued = hashing_->post([work = std::move(work), respond] {
         try {
             work();
         } catch (const std::exception& e) {
             Log::line(QStringLiteral("password work failed: %1").arg(QString::fromUtf8(e.what())));
+            respond(Reply::refuse(500, QStringLiteral("internal error")));
         }
     });
     if (!queued)

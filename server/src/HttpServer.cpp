@@ -17,9 +17,10 @@
 
 namespace {
 
-struct Traits : restinio::traits_t<restinio::asio_timer_manager_t, restinio::null_logger_t> {
-    static constexpr bool use_connection_count_limiter = true;
-};
+// No connection count limiter: in this version it is freed with the listening socket while
+// connections that are still open at a stop go on using it. Open connections are bounded by the
+// process's file descriptors instead.
+using Traits = restinio::traits_t<restinio::asio_timer_manager_t, restinio::null_logger_t>;
 
 using Clock = std::chrono::steady_clock;
 
@@ -147,7 +148,6 @@ bool HttpServer::run(GameApi& api, const std::function<void(const QString& host,
                 .read_next_http_message_timelimit(timeout)
                 .write_http_response_timelimit(std::chrono::seconds(60))
                 .handle_request_timeout(std::chrono::seconds(30))
-                .max_parallel_connections(std::size_t(options_.max_connections))
                 .incoming_http_msg_limits(restinio::incoming_http_msg_limits_t{}
                                               .max_url_size(8 * 1024)
                                               .max_field_name_size(256)

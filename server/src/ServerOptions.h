@@ -16,7 +16,6 @@ struct ServerOptions {
     ApiSettings api;
     int threads = 0; // network threads; 0: one per core, at least 2
     int read_timeout_s = 30;
-    int max_connections = 10'000;
     int exchange_interval_s = 60;
     bool log_requests = true;
     bool trust_forwarded_for = false;

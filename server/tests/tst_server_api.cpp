@@ -63,7 +63,7 @@ class TestServerApi : public QObject {
 
 private slots:
     void initTestCase();
-    void cleanupTestCase() { shared_.clear(); }
+    void cleanupTestCase();
 
     void unknown_routes_answer_json_data();
     void unknown_routes_answer_json();
@@ -128,6 +128,14 @@ void TestServerApi::initTestCase()
 {
     REQUIRE_BACKEND();
     qInfo() << "backend:" << TestDatabase::backend();
+}
+
+void TestServerApi::cleanupTestCase()
+{
+    // The servers that served many rows stop cleanly too (a sanitizer's report would fail them).
+    for (auto& [name, stage] : shared_)
+        QVERIFY2(stage->server.stop() == 0, stage->server.log().left(6000).constData());
+    shared_.clear();
 }
 
 // ---- Routing and authorization --------------------------------------------------------------------
@@ -1071,7 +1079,7 @@ void TestServerApi::log_lines_keep_secrets_out()
     QCOMPARE(api.post("/api/auth/login", {{"username", "gizli hesap"}, {"password", "WrongSecret99"}}).status, 401);
     QVERIFY(api.sync(token, {{"save_data", QJsonObject{{"marker", "SAVE-MARKER"}}}}).ok());
     QCOMPARE(api.get("/api/shop/visit?player_id=777777", token).status, 404);
-    QCOMPARE(stage.server.stop(), 0);
+    QVERIFY2(stage.server.stop() == 0, stage.server.log().left(6000).constData());
 
     const QByteArray log = stage.server.log();
     QVERIFY(log.contains("POST /api/auth/login 200 "));
@@ -1143,7 +1151,7 @@ void TestServerApi::restart_keeps_everything()
         listing = api.post("/api/market/create", listing_body("muz", 3, 20), token).json.value("id").toInteger();
         QVERIFY(api.post("/api/shop/visit_gift", {{"target_player_id", id}}, buyer).ok());
         message = api.post("/api/chat/send", {{"message", "kalıcı mesaj"}}, token).json.value("id").toInteger();
-        QCOMPARE(server.stop(), 0);
+        QVERIFY2(server.stop() == 0, server.log().right(3000).constData());
         QVERIFY(server.log().contains("stopped"));
     }
     ServerProcess server(db);

@@ -218,6 +218,7 @@ void TestServerClient::a_shop_plays_online()
     QCOMPARE(phone.game->serialize_save().value("cash"), uploaded.value("cash"));
     // The second installation syncs as the same player.
     QVERIFY(phone.synced());
+    QVERIFY2(server.stop() == 0, server.log().left(6000).constData());
 }
 
 void TestServerClient::a_reinstalled_device_recovers_its_guest()
