@@ -227,13 +227,18 @@ void TestServerApi::sessions_expire_when_unused()
     }
     QTest::qWait(3500);
     const QList<ApiClient::Call> calls = {
+        {"POST", "/api/auth/bind", {{"username", "late comer"}, {"password", "password1"}}, token},
         {"POST", "/api/save/sync", {{"save_data", QJsonObject()}}, token},
         {"POST", "/api/borsa/trade", {{"commodity_id", "nar"}, {"side", "buy"}, {"qty", 1}}, token},
         {"GET", "/api/shop/visit?player_id=1", {}, token},
+        {"POST", "/api/shop/visit_gift", {{"target_player_id", 1}}, token},
+        {"POST", "/api/market/create", {{"commodity_id", "nar"}, {"qty", 1}, {"unit_price", 5.0}}, token},
+        {"POST", "/api/market/buy", {{"listing_id", 1}}, token},
+        {"POST", "/api/market/cancel", {{"listing_id", 1}}, token},
         {"POST", "/api/chat/send", {{"message", "hello"}}, token},
     };
     for (const ApiClient::Call& call : calls)
-        QCOMPARE(stage.api().run(call).status, 401);
+        QVERIFY2(stage.api().run(call).status == 401, qPrintable(call.path));
     // A new sign-in of the same device gets a fresh session for the same player.
     const auto again = stage.api().guest(QStringLiteral("Short Lived"));
     QVERIFY(stage.api().sync(again.first).ok());
