@@ -109,12 +109,6 @@ QByteArray Exchange::response() const
     return response_;
 }
 
-QList<Exchange::Quote> Exchange::quotes() const
-{
-    const std::lock_guard lock(mutex_);
-    return quotes_;
-}
-
 void Exchange::rebuild_response(qint64 tick)
 {
     QJsonArray commodities;

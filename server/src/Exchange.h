@@ -58,7 +58,6 @@ public:
     bool knows(const QString& commodity_id) const;
     // The answer of the quotes request, serialised once per tick.
     QByteArray response() const;
-    QList<Quote> quotes() const;
 
 private:
     void rebuild_response(qint64 tick);

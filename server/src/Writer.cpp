@@ -123,12 +123,6 @@ Reply Writer::run(Job job)
     return result.get();
 }
 
-std::size_t Writer::queued() const
-{
-    const std::lock_guard lock(mutex_);
-    return queue_.size();
-}
-
 void Writer::deliver(const Task& task, Reply reply)
 {
     if (!task.done)

@@ -41,8 +41,6 @@ public:
     // Runs a job and waits for its answer (start-up and one-shot commands).
     Reply run(Job job);
 
-    std::size_t queued() const;
-
 private:
     struct Task {
         Job job;
@@ -55,7 +53,7 @@ private:
     static void deliver(const Task& task, Reply reply);
 
     DbConfig config_;
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable checkpoint_wake_;
     std::deque<Task> queue_;

@@ -3,7 +3,6 @@
 #include "DbConfig.h"
 #include "Sql.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -14,9 +13,6 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -126,8 +122,6 @@ public:
         log_ += process_->readAllStandardError();
         return process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
     }
-
-    bool running() const { return process_ && process_->state() == QProcess::Running; }
 
     // What the server has logged so far.
     QByteArray log()

@@ -48,11 +48,11 @@ QJsonObject listing_body(const QString& commodity, int qty, double unit_price)
     return {{"commodity_id", commodity}, {"qty", qty}, {"unit_price", unit_price}};
 }
 
-QList<qint64> ids_of(const QJsonArray& rows, const char* key = "id")
+QList<qint64> ids_of(const QJsonArray& rows)
 {
     QList<qint64> out;
     for (const QJsonValue& row : rows)
-        out << row.toObject().value(QLatin1String(key)).toInteger();
+        out << row.toObject().value(QLatin1String("id")).toInteger();
     return out;
 }
 
