@@ -501,12 +501,14 @@ awaitable<void> settle_worker(const Settings& settings, Stats& stats, Ledger& le
             const std::lock_guard lock(ledger.mutex);
             token = ledger.shops[shop].token;
             device = ledger.shops[shop].device;
-            seq = ledger.shops[shop].seq;
+            seq = ledger.shops[shop].seq + 1;
         }
         const Response synced = co_await timed(c, stats, "final_sync", "POST", "/api/save/sync",
                                                compact(sync_body(shop, seq, settings.save_bytes)), token);
         if (synced.status == 200)
             take_deliveries(ledger, shop, synced.json());
+        else
+            seq = 0;
         const std::string sign_in = compact(QJsonObject{{"device_id", QString::fromStdString(device)}});
         const Response again = co_await timed(c, stats, "guest", "POST", "/api/auth/guest", sign_in, {});
         if (long(again.json().value("save_data").toObject().value("seq").toDouble()) == seq && seq > 0) {
@@ -581,7 +583,7 @@ int main(int argc, char** argv)
         {"url", "Server address on this machine (default http://127.0.0.1:8080).", "url", "http://127.0.0.1:8080"},
         {"mode", "sync, leaderboard or soak.", "mode", "sync"},
         {"clients", "Concurrent connections (default 64).", "n", "64"},
-        {"seconds", "Duration (default 10).", "s", "10"},
+        {"seconds", "Duration (default 10; soak 300).", "s", "10"},
         {"save-bytes", "Size of the uploaded save (default 3072).", "n", "3072"},
         {"players", "Soak: simulated shops (default 10000).", "n", "10000"},
         {"interval", "Soak: seconds between a shop's syncs (default 45).", "s", "45"},
@@ -607,6 +609,9 @@ int main(int argc, char** argv)
     settings.host = url.authority().toStdString();
     settings.clients = std::max(1, parser.value("clients").toInt());
     settings.seconds = parser.value("seconds").toDouble();
+    // The soak's own length is five minutes.
+    if (parser.value("mode") == "soak" && !parser.isSet("seconds"))
+        settings.seconds = 300;
     settings.save_bytes = parser.value("save-bytes").toInt();
     settings.players = std::max(1, parser.value("players").toInt());
     settings.interval = std::max(1.0, parser.value("interval").toDouble());

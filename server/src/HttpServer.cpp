@@ -81,6 +81,9 @@ void send(const restinio::request_handle_t& req, const Reply& reply)
 struct HttpServer::State {
     asio::io_context io;
     std::unique_ptr<restinio::http_server_t<Traits>> server;
+    // Answers handed over and not yet sent; late answers (the writer finishing its queue after a
+    // stop) still count here, so it lives as long as the server object.
+    std::atomic<int> sending{0};
 };
 
 HttpServer::HttpServer(const ServerOptions& options) : options_(options), state_(std::make_unique<State>()) {}
@@ -92,10 +95,11 @@ bool HttpServer::run(GameApi& api, const std::function<void(const QString& host,
 {
     asio::io_context& io = state_->io;
     std::atomic<int> bound_port{0};
-    std::atomic<int> sending{0};
+    std::atomic<int>* sending = &state_->sending;
     const bool trust_forwarded = options_.trust_forwarded_for;
 
-    auto handler = [&api, &io, &sending, trust_forwarded](restinio::request_handle_t req) {
+    asio::io_context* const network = &io;
+    auto handler = [&api, network, sending, trust_forwarded](restinio::request_handle_t req) {
         const Clock::time_point start = Clock::now();
         ApiRequest request;
         request.method = QByteArray(req->header().method().c_str());
@@ -117,9 +121,9 @@ bool HttpServer::run(GameApi& api, const std::function<void(const QString& host,
         const QString shown_path = request.path;
         // Answers may come from the writer's thread: they are serialised and sent on a network
         // thread, which keeps the writer free for the database.
-        api.handle(request, [&io, &sending, req, start, method, shown_path](Reply reply) {
-            sending.fetch_add(1);
-            asio::post(io, [&sending, req, start, method, shown_path, reply = std::move(reply)]() mutable {
+        api.handle(request, [network, sending, req, start, method, shown_path](Reply reply) {
+            sending->fetch_add(1);
+            asio::post(*network, [sending, req, start, method, shown_path, reply = std::move(reply)]() mutable {
                 try {
                     send(req, reply);
                 } catch (const std::exception&) {
@@ -133,7 +137,7 @@ bool HttpServer::run(GameApi& api, const std::function<void(const QString& host,
                 }
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 Log::request(method.constData(), shown_path, reply.status, ms);
-                sending.fetch_sub(1);
+                sending->fetch_sub(1);
             });
         });
         return restinio::request_accepted();
@@ -181,7 +185,7 @@ bool HttpServer::run(GameApi& api, const std::function<void(const QString& host,
     const Clock::time_point never = Clock::time_point::max();
     Clock::time_point deadline = never;
     std::function<void()> wait_for_answers = [&] {
-        if ((api.in_flight() == 0 && sending.load() == 0) || Clock::now() >= deadline) {
+        if ((api.in_flight() == 0 && sending->load() == 0) || Clock::now() >= deadline) {
             io.stop();
             return;
         }
