@@ -1,0 +1,330 @@
+// Save sync, the exchange, the leaderboard with the rival, and shop visits with the daily gift.
+
+#include "GameApi.h"
+
+#include "ApiJson.h"
+#include "Exchange.h"
+#include "Names.h"
+#include "Sql.h"
+
+#include "core/Economy.h"
+#include "core/GameConfig.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+constexpr int MAX_MASCOTS = 16;
+constexpr int MAX_COSMETICS = 8;
+constexpr int MAX_UPGRADES = 64;
+constexpr qint64 MAX_LEVEL = 100'000;
+constexpr double DEFAULT_MORALE = 85.0;
+constexpr double DEFAULT_POPULARITY = 20.0;
+
+qint64 utc_day(qint64 unix_time) { return unix_time / 86'400; }
+
+qint64 steady_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// One row of the public ranking (player_id, shop_name, net_rate, lifetime_earnings,
+// branch_count, last_sync_at, title_id).
+QJsonObject ranking_entry(const Row& row, qint64 now)
+{
+    return QJsonObject{
+        {"player_id", row.value(0).toLongLong()},
+        {"shop_name", row.value(1).toString()},
+        {"net_rate", row.value(2).toDouble()},
+        {"lifetime_earnings", row.value(3).toDouble()},
+        {"branch_count", row.value(4).toInt()},
+        {"is_online", now - row.value(5).toLongLong() <= GameApi::ONLINE_WINDOW_S},
+        {"title_id", row.value(6).toString()},
+    };
+}
+
+const char* const RANKING_COLUMNS = "id, shop_name, net_rate, lifetime_earnings, branch_count, last_sync_at, title_id";
+
+} // namespace
+
+QJsonObject GameApi::clean_summary(const QJsonValue& snapshot) const
+{
+    const QJsonObject in = snapshot.toObject();
+
+    QJsonArray mascots;
+    for (const QJsonValue& id : in.value(QLatin1String("mascots")).toArray()) {
+        if (Names::is_plain_id(id.toString()) && !mascots.contains(id) && mascots.size() < MAX_MASCOTS)
+            mascots.append(id.toString());
+    }
+    QJsonObject cosmetics;
+    const QJsonObject worn = in.value(QLatin1String("cosmetics")).toObject();
+    for (auto it = worn.begin(); it != worn.end() && cosmetics.size() < MAX_COSMETICS; ++it) {
+        if (Names::is_plain_id(it.key()) && Names::is_plain_id(it.value().toString()))
+            cosmetics.insert(it.key(), it.value().toString());
+    }
+    QJsonObject upgrades;
+    const QJsonObject levels = in.value(QLatin1String("upgrades")).toObject();
+    for (auto it = levels.begin(); it != levels.end() && upgrades.size() < MAX_UPGRADES; ++it) {
+        if (const auto level = ApiJson::whole(it.value(), 0, MAX_LEVEL); level && Names::is_plain_id(it.key()))
+            upgrades.insert(it.key(), *level);
+    }
+    return QJsonObject{
+        {"mascots", mascots},
+        {"cosmetics", cosmetics},
+        {"upgrades", upgrades},
+        {"morale", std::clamp(ApiJson::real(in.value(QLatin1String("morale")), DEFAULT_MORALE), 0.0, 100.0)},
+    };
+}
+
+void GameApi::sync(const ApiRequest&, const QJsonObject& body, qint64 player_id, Respond respond)
+{
+    const QJsonValue save = body.value(QLatin1String("save_data"));
+    if (!save.isObject()) {
+        respond(Reply::refuse(400, QStringLiteral("save_data must be an object")));
+        return;
+    }
+    const QString save_text = QString::fromUtf8(ApiJson::compact(save.toObject()));
+    // A sync without a usable shop name keeps the one on record.
+    const QString shop_name = Names::clean_shop_name(body.value(QLatin1String("shop_name")).toString(), QStringLiteral(""));
+    const double cash = std::max(0.0, ApiJson::real(body.value(QLatin1String("cash")), 0.0));
+    const double lifetime = std::max(0.0, ApiJson::real(body.value(QLatin1String("lifetime_earnings")), 0.0));
+    const double net_rate = ApiJson::real(body.value(QLatin1String("net_rate")), 0.0);
+    const QString title = body.value(QLatin1String("title_id")).toString();
+    const QString title_id = Names::is_plain_id(title) ? title : QStringLiteral("seyyar");
+    // The branch ids are the catalogue's: a visitor's game draws the backdrop of this id.
+    const QString branch = body.value(QLatin1String("active_branch")).toString();
+    const QString active_branch = config_.branch_index(branch) >= 0 ? branch : config_.BRANCHES().first().id;
+    const double popularity = ApiJson::real(body.value(QLatin1String("popularity")), DEFAULT_POPULARITY);
+    const qint64 branch_count = std::clamp<qint64>(
+        ApiJson::whole(body.value(QLatin1String("branch_count")), -ApiJson::MAX_ID, ApiJson::MAX_ID).value_or(1), 1,
+        config_.BRANCHES().size());
+    const QString summary =
+        QString::fromUtf8(ApiJson::compact(clean_summary(body.value(QLatin1String("summary_snapshot")))));
+    const bool offline_enabled = settings_.server_offline_earnings;
+    const qint64 t = now();
+
+    write(
+        [=](Sql& sql) {
+            qint64 offline_seconds = 0;
+            double offline_earnings = 0;
+            if (offline_enabled) {
+                const auto previous =
+                    sql.row(QStringLiteral("SELECT last_sync_at, net_rate FROM players WHERE id = ?"), {player_id});
+                if (previous && previous->value(0).toLongLong() > 0) {
+                    const qint64 elapsed = std::clamp<qint64>(t - previous->value(0).toLongLong(), 0, OFFLINE_CAP_S);
+                    offline_earnings = Economy::offline_amount(std::max(0.0, previous->value(1).toDouble()), elapsed);
+                    offline_seconds = offline_earnings > 0 ? elapsed : 0;
+                }
+            }
+
+            sql.exec(QStringLiteral("UPDATE players SET shop_name = CASE WHEN ? = '' THEN shop_name ELSE ? END,"
+                                    " cash = ?, lifetime_earnings = ?, net_rate = ?, title_id = ?, active_branch = ?,"
+                                    " popularity = ?, branch_count = ?, summary = ?, last_sync_at = ? WHERE id = ?"),
+                     {shop_name, shop_name, cash, lifetime, net_rate, title_id, active_branch, popularity, branch_count, summary,
+                      t, player_id});
+            sql.exec(QStringLiteral("INSERT INTO saves (player_id, save_data, updated_at) VALUES (?, ?, ?)"
+                                    " ON CONFLICT (player_id) DO UPDATE SET save_data = excluded.save_data,"
+                                    " updated_at = excluded.updated_at"),
+                     {player_id, save_text, t});
+
+            // Payouts and gifts are marked as reported in the same transaction that reports them,
+            // so each appears in exactly one sync answer.
+            double payout = 0;
+            for (const Row& row : sql.rows(QStringLiteral("UPDATE listings SET paid_out_at = ? WHERE seller_id = ?"
+                                                          " AND status = 'sold' AND paid_out_at IS NULL"
+                                                          " RETURNING total_price"),
+                                           {t, player_id}))
+                payout += row.value(0).toDouble();
+            QJsonArray gifts;
+            for (const Row& row : sql.rows(QStringLiteral("UPDATE gifts SET delivered_at = ? WHERE target_id = ?"
+                                                          " AND delivered_at IS NULL"
+                                                          " RETURNING id, sender_id, sender_name"),
+                                           {t, player_id})) {
+                gifts.append(QJsonObject{
+                    {"gift_id", row.value(0).toLongLong()},
+                    {"from_player_id", row.value(1).toLongLong()},
+                    {"from_shop_name", row.value(2).toString()},
+                });
+            }
+            return Reply::ok({
+                {"offline_seconds", offline_seconds},
+                {"offline_earnings", offline_earnings},
+                {"market_payout_total", ApiJson::kurus(payout)},
+                {"pending_gifts", gifts},
+                {"server_time", t},
+            });
+        },
+        std::move(respond));
+}
+
+void GameApi::borsa(const ApiRequest&, const QJsonObject&, qint64, Respond respond)
+{
+    Reply reply;
+    reply.body = exchange_.response();
+    respond(std::move(reply));
+}
+
+void GameApi::trade(const ApiRequest&, const QJsonObject& body, qint64, Respond respond)
+{
+    const QString commodity_id = body.value(QLatin1String("commodity_id")).toString();
+    const std::optional<double> price = exchange_.price(commodity_id);
+    if (!price) {
+        respond(Reply::refuse(400, QStringLiteral("unknown commodity")));
+        return;
+    }
+    const QString side = body.value(QLatin1String("side")).toString();
+    if (side != QLatin1String("buy") && side != QLatin1String("sell")) {
+        respond(Reply::refuse(400, QStringLiteral("side must be buy or sell")));
+        return;
+    }
+    const auto qty = ApiJson::whole(body.value(QLatin1String("qty")), 1, MAX_QTY);
+    if (!qty) {
+        respond(Reply::refuse(400, QStringLiteral("quantity must be a whole number from 1 to %1").arg(MAX_QTY)));
+        return;
+    }
+    respond(Reply::ok({
+        {"commodity_id", commodity_id},
+        {"side", side},
+        {"qty", *qty},
+        {"unit_price", *price},
+        {"total", ApiJson::kurus(*price * double(*qty))},
+    }));
+}
+
+QByteArray GameApi::leaderboard_body()
+{
+    // The public ranking is shared by every caller and rebuilt at most once a second.
+    const std::lock_guard lock(leaderboard_mutex_);
+    const qint64 t_ms = steady_ms();
+    if (leaderboard_cached_.isEmpty() || t_ms - leaderboard_built_ms_ >= settings_.leaderboard_cache_ms) {
+        const qint64 t = now();
+        QJsonArray entries;
+        for (const Row& row : reader().rows(QStringLiteral("SELECT %1 FROM players WHERE last_sync_at > 0"
+                                                           " ORDER BY lifetime_earnings DESC, id ASC LIMIT ?")
+                                                .arg(QLatin1String(RANKING_COLUMNS)),
+                                            {LEADERBOARD_SIZE}))
+            entries.append(ranking_entry(row, t));
+        leaderboard_entries_ = entries;
+        leaderboard_cached_ = ApiJson::compact(QJsonObject{{"ok", true}, {"entries", entries}, {"rival", QJsonObject()}});
+        leaderboard_built_ms_ = t_ms;
+    }
+    return leaderboard_cached_;
+}
+
+void GameApi::leaderboard(const ApiRequest& request, const QJsonObject&, qint64, Respond respond)
+{
+    Reply reply;
+    reply.body = leaderboard_body();
+    // The rival is the shop ranked just above the caller, or just below for the leader; only a
+    // caller who says who they are can have one.
+    const std::optional<qint64> player_id = request.bearer.isEmpty() ? std::nullopt : authorize(request.bearer);
+    if (player_id) {
+        Sql& sql = reader();
+        const auto me =
+            sql.row(QStringLiteral("SELECT lifetime_earnings FROM players WHERE id = ?"), {*player_id});
+        if (me) {
+            const double mine = me->value(0).toDouble();
+            const QString columns = QLatin1String(RANKING_COLUMNS);
+            auto rival = sql.row(QStringLiteral("SELECT %1 FROM players WHERE last_sync_at > 0 AND id <> ?"
+                                                " AND (lifetime_earnings > ? OR (lifetime_earnings = ? AND id < ?))"
+                                                " ORDER BY lifetime_earnings ASC, id DESC LIMIT 1")
+                                     .arg(columns),
+                                 {*player_id, mine, mine, *player_id});
+            if (!rival) {
+                rival = sql.row(QStringLiteral("SELECT %1 FROM players WHERE last_sync_at > 0 AND id <> ?"
+                                               " AND (lifetime_earnings < ? OR (lifetime_earnings = ? AND id > ?))"
+                                               " ORDER BY lifetime_earnings DESC, id ASC LIMIT 1")
+                                    .arg(columns),
+                                {*player_id, mine, mine, *player_id});
+            }
+            if (rival) {
+                QJsonArray entries;
+                {
+                    const std::lock_guard lock(leaderboard_mutex_);
+                    entries = leaderboard_entries_;
+                }
+                reply.body = ApiJson::compact(
+                    QJsonObject{{"ok", true}, {"entries", entries}, {"rival", ranking_entry(*rival, now())}});
+            }
+        }
+    }
+    respond(std::move(reply));
+}
+
+void GameApi::visit(const ApiRequest& request, const QJsonObject&, qint64 player_id, Respond respond)
+{
+    const auto target = ApiJson::whole(request.query.queryItemValue(QStringLiteral("player_id")), 1,
+                                       ApiJson::MAX_ID);
+    if (!target) {
+        respond(Reply::refuse(400, QStringLiteral("player_id must be a positive whole number")));
+        return;
+    }
+    Sql& sql = reader();
+    const auto shop = sql.row(QStringLiteral("SELECT shop_name, net_rate, popularity, active_branch, summary,"
+                                             " lifetime_earnings, branch_count, title_id, last_sync_at"
+                                             " FROM players WHERE id = ?"),
+                              {*target});
+    if (!shop) {
+        respond(Reply::refuse(404, QStringLiteral("player not found")));
+        return;
+    }
+    const qint64 t = now();
+    const bool gifted =
+        sql.row(QStringLiteral("SELECT id FROM gifts WHERE sender_id = ? AND target_id = ? AND day = ?"),
+                {player_id, *target, utc_day(t)})
+            .has_value();
+    const QJsonObject summary = ApiJson::object_of(shop->value(4));
+    respond(Reply::ok({{"shop",
+                        QJsonObject{
+                            {"player_id", *target},
+                            {"shop_name", shop->value(0).toString()},
+                            {"net_rate", shop->value(1).toDouble()},
+                            {"popularity", shop->value(2).toDouble()},
+                            {"active_branch", shop->value(3).toString()},
+                            {"mascots", summary.value(QLatin1String("mascots")).toArray()},
+                            {"cosmetics", summary.value(QLatin1String("cosmetics")).toObject()},
+                            {"upgrades_summary", summary.value(QLatin1String("upgrades")).toObject()},
+                            {"morale", summary.value(QLatin1String("morale")).toDouble(DEFAULT_MORALE)},
+                            {"lifetime_earnings", shop->value(5).toDouble()},
+                            {"branch_count", shop->value(6).toInt()},
+                            {"title_id", shop->value(7).toString()},
+                            {"is_online", t - shop->value(8).toLongLong() <= ONLINE_WINDOW_S},
+                            {"can_gift_today", *target != player_id && !gifted},
+                        }}}));
+}
+
+void GameApi::visit_gift(const ApiRequest&, const QJsonObject& body, qint64 player_id, Respond respond)
+{
+    const auto target =
+        ApiJson::whole(body.value(QLatin1String("target_player_id")), 1, ApiJson::MAX_ID);
+    if (!target) {
+        respond(Reply::refuse(400, QStringLiteral("target_player_id must be a positive whole number")));
+        return;
+    }
+    if (*target == player_id) {
+        respond(Reply::refuse(400, QStringLiteral("you cannot send a gift to your own shop")));
+        return;
+    }
+    const qint64 t = now();
+    write(
+        [player_id, target = *target, t](Sql& sql) {
+            if (!sql.row(QStringLiteral("SELECT id FROM players WHERE id = ?"), {target}))
+                return Reply::refuse(404, QStringLiteral("player not found"));
+            const auto sender = sql.row(QStringLiteral("SELECT shop_name FROM players WHERE id = ?"), {player_id});
+            // The unique (sender, target, day) row lets one gift a day through, whichever process
+            // or request comes first.
+            const auto gift = sql.row(QStringLiteral("INSERT INTO gifts (sender_id, sender_name, target_id, day, created_at)"
+                                                     " VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING RETURNING id"),
+                                      {player_id, sender ? sender->value(0).toString() : QStringLiteral(""), target,
+                                       utc_day(t), t});
+            if (!gift)
+                return Reply::refuse(409, QStringLiteral("you already sent this shop a gift today"));
+            return Reply::ok({{"gift_id", gift->value(0).toLongLong()}, {"target_player_id", target}});
+        },
+        std::move(respond));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class GameApi;
+struct ServerOptions;
+
+// The network side: an HTTP/1.1 server on a pool of threads that hands every request to the
+// game's API. Bodies above 256 KiB are refused, connections idle or half-sent for longer than the
+// read timeout are closed, and SIGTERM or SIGINT stops it cleanly: no new connections, the answers
+// under way are finished, then it returns.
+class HttpServer {
+public:
+    static constexpr std::size_t MAX_BODY_BYTES = 256 * 1024;
+    static constexpr int STOP_GRACE_MS = 10'000;
+
+    explicit HttpServer(const ServerOptions& options);
+    // Answers still queued elsewhere (the writer, the hashing pool) hold on to their connections:
+    // destroy the server only after those have finished.
+    ~HttpServer();
+
+    // Listens until a stop signal. `on_listening` gets the address and the port actually bound.
+    // False when the address could not be bound (`error` says why).
+    bool run(GameApi& api, const std::function<void(const QString& host, int port)>& on_listening, QString* error);
+
+private:
+    struct State;
+    const ServerOptions& options_;
+    std::unique_ptr<State> state_;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "DbConfig.h"
+#include "GameApi.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The server's command line.
+struct ServerOptions {
+    QString host = QStringLiteral("127.0.0.1"); // loopback unless told otherwise
+    quint16 port = 8080;                        // 0 picks a free port (printed at start)
+    DbConfig db;
+    ApiSettings api;
+    int threads = 0; // network threads; 0: one per core, at least 2
+    int read_timeout_s = 30;
+    int exchange_interval_s = 60;
+    bool log_requests = true;
+    bool trust_forwarded_for = false;
+    QString announce; // post this system message and exit
+
+    // Nothing, with `error` set, for a bad command line; `help` is set for --help.
+    static std::optional<ServerOptions> parse(const QStringList& arguments, QString* error, QString* help);
+};

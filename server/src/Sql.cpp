@@ -1,0 +1,205 @@
+#include "Sql.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace {
+
+bool is_unique_violation(Dialect dialect, const QString& code)
+{
+    if (dialect == Dialect::Postgres)
+        return code == QLatin1String("23505");
+    // SQLITE_CONSTRAINT_UNIQUE and SQLITE_CONSTRAINT_PRIMARYKEY (extended result codes).
+    return code == QLatin1String("2067") || code == QLatin1String("1555");
+}
+
+bool is_retryable(Dialect dialect, const QString& code)
+{
+    // Serialisation failures and deadlocks between processes; a connection that broke or a server
+    // that is restarting (no code at all, class 08, or 57P01 to 57P03).
+    if (dialect == Dialect::Postgres)
+        return code == QLatin1String("40001") || code == QLatin1String("40P01") || code.isEmpty()
+               || code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P0"));
+    // SQLITE_BUSY and SQLITE_LOCKED with their extended forms.
+    return code == QLatin1String("5") || code == QLatin1String("6") || code == QLatin1String("261")
+           || code == QLatin1String("517") || code == QLatin1String("262");
+}
+
+} // namespace
+
+Sql::Sql(const DbConfig& config, const QString& connection_name, Mode mode)
+    : name_(connection_name)
+    , dialect_(config.dialect)
+{
+    if (dialect_ == Dialect::Sqlite) {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db_.setDatabaseName(config.sqlite_path);
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+        if (mode == Mode::ReadOnly)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        db_.setConnectOptions(options);
+    } else {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+        db_.setHostName(config.host);
+        if (config.port > 0)
+            db_.setPort(config.port);
+        db_.setUserName(config.user);
+        db_.setPassword(config.password);
+        db_.setDatabaseName(config.database);
+        db_.setConnectOptions(config.options);
+    }
+    if (!db_.open())
+        throw DbError(QStringLiteral("cannot open the database: %1").arg(db_.lastError().text()), false, false);
+    if (dialect_ == Dialect::Sqlite) {
+        // Readers never wait for the writer in WAL mode; NORMAL syncs at checkpoints only, which a
+        // crash of the server cannot undo (only a power loss may lose the last commits).
+        if (mode == Mode::ReadWrite)
+            command(QStringLiteral("PRAGMA journal_mode=WAL"));
+        command(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        command(QStringLiteral("PRAGMA foreign_keys=ON"));
+    }
+}
+
+Sql::~Sql()
+{
+    statements_.clear();
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name_);
+}
+
+void Sql::fail(const QSqlError& error, const QString& sql) const
+{
+    const QString code = error.nativeErrorCode();
+    throw DbError(QStringLiteral("%1 [%2] in: %3").arg(error.text(), code, sql.left(120)),
+                  is_unique_violation(dialect_, code),
+                  is_retryable(dialect_, code) || error.type() == QSqlError::ConnectionError);
+}
+
+bool Sql::reconnected()
+{
+    if (dialect_ != Dialect::Postgres || in_transaction_)
+        return false;
+    QSqlQuery probe(db_);
+    if (probe.exec(QStringLiteral("SELECT 1")))
+        return false;
+    statements_.clear();
+    db_.close();
+    return db_.open();
+}
+
+QSqlQuery& Sql::prepared(const QString& sql, const QVariantList& args)
+{
+    for (int attempt = 0;; ++attempt) {
+        auto it = statements_.find(sql);
+        if (it == statements_.end()) {
+            QSqlQuery query(db_);
+            query.setForwardOnly(true);
+            if (!query.prepare(sql)) {
+                if (attempt == 0 && reconnected())
+                    continue;
+                fail(query.lastError(), sql);
+            }
+            it = statements_.insert(sql, query);
+        }
+        QSqlQuery& query = it.value();
+        for (qsizetype i = 0; i < args.size(); ++i)
+            query.bindValue(int(i), args.at(i));
+        if (query.exec())
+            return query;
+        const QSqlError error = query.lastError();
+        query.finish();
+        if (attempt == 0 && reconnected())
+            continue;
+        fail(error, sql);
+    }
+}
+
+QList<Row> Sql::rows(const QString& sql, const QVariantList& args)
+{
+    QSqlQuery& query = prepared(sql, args);
+    QList<Row> out;
+    const int columns = query.record().count();
+    // Reading every row matters: SQLite runs an UPDATE ... RETURNING one row per step.
+    while (query.next()) {
+        Row row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row.append(query.value(c));
+        out.append(std::move(row));
+    }
+    const QSqlError error = query.lastError();
+    // A finished statement holds no read snapshot open in SQLite.
+    query.finish();
+    if (error.isValid())
+        fail(error, sql);
+    return out;
+}
+
+std::optional<Row> Sql::row(const QString& sql, const QVariantList& args)
+{
+    QList<Row> all = rows(sql, args);
+    if (all.isEmpty())
+        return std::nullopt;
+    return std::move(all.first());
+}
+
+int Sql::exec(const QString& sql, const QVariantList& args)
+{
+    QSqlQuery& query = prepared(sql, args);
+    const int affected = query.numRowsAffected();
+    query.finish();
+    return affected;
+}
+
+void Sql::command(const QString& sql)
+{
+    QSqlQuery query(db_);
+    if (!query.exec(sql))
+        fail(query.lastError(), sql);
+    query.finish();
+}
+
+void Sql::control(const QString& sql)
+{
+    if (dialect_ == Dialect::Sqlite)
+        prepared(sql, {}).finish();
+    else
+        command(sql);
+}
+
+void Sql::begin()
+{
+    // IMMEDIATE takes the write lock at once, so a transaction never fails half-way for want of it.
+    const QString statement = dialect_ == Dialect::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    try {
+        control(statement);
+    } catch (const DbError&) {
+        if (!reconnected())
+            throw;
+        control(statement);
+    }
+    in_transaction_ = true;
+}
+
+void Sql::commit()
+{
+    control(QStringLiteral("COMMIT"));
+    in_transaction_ = false;
+}
+
+void Sql::rollback() noexcept
+{
+    in_transaction_ = false;
+    try {
+        control(QStringLiteral("ROLLBACK"));
+    } catch (const DbError&) {
+        // Nothing was open any more: the failure that led here already ended the transaction.
+    }
+}
+
+void Sql::savepoint() { control(QStringLiteral("SAVEPOINT job")); }
+
+void Sql::release_savepoint() { control(QStringLiteral("RELEASE SAVEPOINT job")); }
+
+void Sql::rollback_to_savepoint() { control(QStringLiteral("ROLLBACK TO SAVEPOINT job")); }

@@ -1,0 +1,206 @@
+#include "Writer.h"
+
+#include "Log.h"
+#include "Sql.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+namespace {
+
+Reply internal_error() { return Reply::refuse(500, QStringLiteral("internal error")); }
+
+} // namespace
+
+Writer::Writer(const DbConfig& config) : config_(config) {}
+
+Writer::~Writer() { stop(); }
+
+void Writer::start()
+{
+    std::promise<void> opened;
+    std::future<void> result = opened.get_future();
+    thread_ = std::thread([this, &opened] {
+        std::unique_ptr<Sql> sql;
+        try {
+            sql = std::make_unique<Sql>(config_, QStringLiteral("writer"), Sql::Mode::ReadWrite);
+        } catch (...) {
+            opened.set_exception(std::current_exception());
+            return;
+        }
+        opened.set_value();
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty())
+                break;
+            std::deque<Task> batch;
+            while (!queue_.empty() && batch.size() < std::size_t(MAX_BATCH)) {
+                batch.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
+            lock.unlock();
+            run_batch(*sql, batch);
+            lock.lock();
+            ++commits_;
+        }
+        lock.unlock();
+        // The last copy leaves the log empty: the database file alone holds everything.
+        if (config_.dialect == Dialect::Sqlite) {
+            try {
+                sql->rows(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            } catch (const DbError& e) {
+                Log::line(QStringLiteral("writer: final checkpoint failed: %1").arg(QString::fromUtf8(e.what())));
+            }
+        }
+    });
+    try {
+        result.get();
+    } catch (...) {
+        thread_.join();
+        throw;
+    }
+    if (config_.dialect == Dialect::Sqlite)
+        checkpoint_thread_ = std::thread([this] { checkpoints(); });
+}
+
+void Writer::checkpoints()
+{
+    std::unique_ptr<Sql> sql;
+    try {
+        sql = std::make_unique<Sql>(config_, QStringLiteral("checkpoints"), Sql::Mode::ReadWrite);
+    } catch (const DbError& e) {
+        Log::line(QStringLiteral("checkpoints: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    std::uint64_t copied = 0;
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        checkpoint_wake_.wait_for(lock, std::chrono::milliseconds(CHECKPOINT_INTERVAL_MS));
+        if (commits_ == copied)
+            continue;
+        copied = commits_;
+        lock.unlock();
+        // PASSIVE never blocks the writer: it copies what no reader still needs and syncs the file.
+        try {
+            sql->rows(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        } catch (const DbError& e) {
+            Log::line(QStringLiteral("checkpoints: %1").arg(QString::fromUtf8(e.what())));
+        }
+        lock.lock();
+    }
+}
+
+void Writer::stop()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    checkpoint_wake_.notify_all();
+    if (checkpoint_thread_.joinable())
+        checkpoint_thread_.join();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void Writer::submit(Job job, Done done)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(Task{std::move(job), std::move(done)});
+    }
+    wake_.notify_one();
+}
+
+Reply Writer::run(Job job)
+{
+    auto answer = std::make_shared<std::promise<Reply>>();
+    std::future<Reply> result = answer->get_future();
+    submit(std::move(job), [answer](Reply reply) { answer->set_value(std::move(reply)); });
+    return result.get();
+}
+
+void Writer::deliver(const Task& task, Reply reply)
+{
+    if (!task.done)
+        return;
+    try {
+        task.done(std::move(reply));
+    } catch (const std::exception& e) {
+        Log::line(QStringLiteral("writer: a completion failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void Writer::run_batch(Sql& sql, std::deque<Task>& batch)
+{
+    if (batch.size() == 1) {
+        deliver(batch.front(), run_alone(sql, batch.front()));
+        return;
+    }
+
+    std::vector<Reply> replies(batch.size());
+    std::vector<bool> again(batch.size(), false);
+    bool committed = false;
+    try {
+        sql.begin();
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            sql.savepoint();
+            try {
+                replies[i] = batch[i].job(sql);
+                if (replies[i].refused())
+                    sql.rollback_to_savepoint();
+            } catch (const DbError&) {
+                // Run again on its own: the fault may have come from sharing the transaction.
+                sql.rollback_to_savepoint();
+                again[i] = true;
+            } catch (const std::exception& e) {
+                sql.rollback_to_savepoint();
+                Log::line(QStringLiteral("writer: a job failed: %1").arg(QString::fromUtf8(e.what())));
+                replies[i] = internal_error();
+            }
+            sql.release_savepoint();
+        }
+        sql.commit();
+        committed = true;
+    } catch (const DbError& e) {
+        sql.rollback();
+        Log::line(QStringLiteral("writer: a batch of %1 was rolled back: %2").arg(batch.size()).arg(QString::fromUtf8(e.what())));
+    }
+
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (committed && !again[i])
+            deliver(batch[i], std::move(replies[i]));
+        else
+            deliver(batch[i], run_alone(sql, batch[i]));
+    }
+}
+
+Reply Writer::run_alone(Sql& sql, const Task& task)
+{
+    for (int attempt = 1; attempt <= MAX_ATTEMPTS; ++attempt) {
+        try {
+            sql.begin();
+            Reply reply = task.job(sql);
+            if (reply.refused())
+                sql.rollback();
+            else
+                sql.commit();
+            return reply;
+        } catch (const DbError& e) {
+            sql.rollback();
+            if (!e.retryable || attempt == MAX_ATTEMPTS) {
+                Log::line(QStringLiteral("writer: a job failed: %1").arg(QString::fromUtf8(e.what())));
+                return internal_error();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+        } catch (const std::exception& e) {
+            sql.rollback();
+            Log::line(QStringLiteral("writer: a job failed: %1").arg(QString::fromUtf8(e.what())));
+            return internal_error();
+        }
+    }
+    return internal_error();
+}

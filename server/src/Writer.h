@@ -1,0 +1,64 @@
+#pragma once
+
+#include "DbConfig.h"
+#include "Reply.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class Sql;
+
+// The one writer of this process: every change to the database runs here, on one thread and one
+// connection, so SQLite never sees two writers and a handler never waits for a lock. Jobs queued
+// meanwhile are committed together in one transaction (each inside its own savepoint), which keeps
+// thousands of small writes a second cheap. A job's answer is handed on only after its commit.
+// On SQLite a thread of its own copies the write-ahead log into the database file every few
+// hundred milliseconds, so the writer's own copies (each 1000 pages of log) find little left to do
+// and rarely hold it up.
+class Writer {
+public:
+    // A job reads and writes through `sql` and answers; a refusal (status 400 or above) undoes
+    // whatever the job wrote. A DbError undoes it too and the job runs again alone.
+    using Job = std::function<Reply(Sql& sql)>;
+    using Done = std::function<void(Reply reply)>;
+
+    static constexpr int MAX_BATCH = 256;
+    static constexpr int MAX_ATTEMPTS = 3;
+    static constexpr int CHECKPOINT_INTERVAL_MS = 200;
+
+    explicit Writer(const DbConfig& config);
+    ~Writer();
+
+    // Opens the connection on the writer thread; throws DbError when it cannot.
+    void start();
+    // Finishes every queued job, then ends the thread.
+    void stop();
+
+    void submit(Job job, Done done);
+    // Runs a job and waits for its answer (start-up and one-shot commands).
+    Reply run(Job job);
+
+private:
+    struct Task {
+        Job job;
+        Done done;
+    };
+
+    void checkpoints();
+    void run_batch(Sql& sql, std::deque<Task>& batch);
+    Reply run_alone(Sql& sql, const Task& task);
+    static void deliver(const Task& task, Reply reply);
+
+    DbConfig config_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable checkpoint_wake_;
+    std::deque<Task> queue_;
+    bool stopping_ = false;
+    std::uint64_t commits_ = 0; // guarded by mutex_
+    std::thread thread_;
+    std::thread checkpoint_thread_;
+};
