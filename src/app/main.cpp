@@ -1,3 +1,4 @@
+#include "app/Preview.h"
 #include "core/FrameDriver.h"
 #include "core/Services.h"
 #include "ui/GameWindow.h"
@@ -25,6 +26,7 @@ struct LaunchOptions {
     QString data_dir;
     QString screenshot_dir; // empty: screenshot mode is off
     QString server_url;     // empty: the address of server_url.txt or the default
+    std::optional<Preview::Request> preview; // set: render one frame of a scene and quit
 };
 
 // The desktop scale factor has to be known before the application object exists, so --scale is
@@ -70,6 +72,7 @@ LaunchOptions parse_arguments(const QApplication& app)
     const QCommandLineOption scale_option(QStringLiteral("scale"),
         QStringLiteral("Scale the whole interface by <factor> (for example 1.5)."), QStringLiteral("factor"));
     parser.addOptions({data_dir_option, screenshots_option, server_option, scale_option});
+    parser.addOptions(Preview::options());
     parser.process(app);
 
     LaunchOptions options;
@@ -82,6 +85,7 @@ LaunchOptions parse_arguments(const QApplication& app)
     if (!screenshot_dirs.isEmpty())
         options.screenshot_dir = screenshot_dirs.first().trimmed();
     options.server_url = parser.value(server_option).trimmed();
+    options.preview = Preview::request_from(parser);
     return options;
 }
 
@@ -101,11 +105,14 @@ QSize initial_window_size()
 int main(int argc, char* argv[])
 {
     apply_scale_factor(argc, argv);
+    Preview::prepare_platform(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zerbostan Online"));
     QApplication::setOrganizationName(QStringLiteral("Zerbostan"));
 
     const LaunchOptions launch = parse_arguments(app);
+    if (launch.preview)
+        return Preview::render(*launch.preview);
 
     Services::Options options;
     options.data_dir = launch.data_dir;
