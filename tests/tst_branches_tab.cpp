@@ -5,6 +5,8 @@
 
 #include "TabTestSupport.h"
 
+#include <QDir>
+#include <QImage>
 #include <QSignalSpy>
 
 namespace {
@@ -60,6 +62,8 @@ private slots:
     void locked_pin_is_refused();
     void negative_net_rate_has_no_plus();
     void rebuild_follows_the_language();
+
+    void gallery();
 };
 
 void TestBranchesTab::new_game_data()
@@ -235,6 +239,33 @@ void TestBranchesTab::rebuild_follows_the_language()
     QVERIFY(f.label(QStringLiteral("Income Mult: ×2.4")));
     QCOMPARE(card_of(f, QStringLiteral("mahalle")).button->text(), QStringLiteral("You are here"));
     QCOMPARE(f.tab->map()->language(), QStringLiteral("en"));
+}
+
+void TestBranchesTab::gallery()
+{
+    const QString out = qEnvironmentVariable("ZERBOSTAN_GALLERY");
+    if (out.isEmpty())
+        QSKIP("set ZERBOSTAN_GALLERY to a directory to render the branches tab");
+    QDir().mkpath(out);
+    for (const char* lang : {"tr", "en"}) {
+        for (bool dark : {false, true}) {
+            Fixture f(QString::fromLatin1(lang), dark);
+            for (const char* id : {"carsi", "istasyon"})
+                f.game().find_branch(QString::fromLatin1(id))->unlocked = true;
+            f.game().current_branch_id = QStringLiteral("carsi");
+            for (const StaffDef& row : f.game().config().STAFF_ROSTER())
+                f.game().find_branch(QStringLiteral("istasyon"))->staff.set(row.id, 6);
+            f.game().cash = 1.234e6;
+            f.refresh();
+            f.tab->map()->process_frame(0.6);
+            QTest::qWait(30);
+            QImage image(f.tab->width(), f.tab->height(), QImage::Format_ARGB32);
+            image.fill(QColor::fromRgba(f.services->theme()->get_color(QStringLiteral("bg"))));
+            f.tab->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            image.save(QDir(out).filePath(QStringLiteral("branches_%1_%2.png")
+                                              .arg(QLatin1String(lang), dark ? QLatin1String("dark") : QLatin1String("light"))));
+        }
+    }
 }
 
 QTEST_MAIN(TestBranchesTab)

@@ -10,6 +10,8 @@
 
 #include "TabTestSupport.h"
 
+#include <QDir>
+#include <QImage>
 #include <QJsonObject>
 #include <QSignalSpy>
 
@@ -70,6 +72,8 @@ private slots:
     void announcement_follows_the_language();
     void gossip_line();
     void rebuild_hands_the_branch_to_a_new_diorama();
+
+    void gallery();
 };
 
 // ---- Price policy --------------------------------------------------------------------------------
@@ -465,6 +469,41 @@ void TestShopTab::rebuild_hands_the_branch_to_a_new_diorama()
     QVERIFY(f.tab->event_card()->isVisible());
     QCOMPARE(f.tab->event_title()->text(), QStringLiteral("Inspector"));
     QCOMPARE(f.tab->findChildren<ShopDiorama*>().size(), 1);
+}
+
+void TestShopTab::gallery()
+{
+    const QString out = qEnvironmentVariable("ZERBOSTAN_GALLERY");
+    if (out.isEmpty())
+        QSKIP("set ZERBOSTAN_GALLERY to a directory to render the shop tab");
+    QDir().mkpath(out);
+    for (const char* lang : {"tr", "en"}) {
+        for (bool dark : {false, true}) {
+            Fixture f(QString::fromLatin1(lang), dark);
+            GameState& game = f.game();
+            f.services->config()->apply_ota_override(QJsonObject{
+                {"announcement", QJsonObject{{"tr", QStringLiteral("Hafta sonu bütün şubelerde bereket indirimi var, kaçırma!")},
+                                             {"en", QStringLiteral("Weekend harvest sale in every branch, don't miss it!")}}}});
+            game.find_branch(QStringLiteral("istasyon"))->unlocked = true;
+            game.current_branch_id = QStringLiteral("istasyon");
+            game.get_current_branch().price_policy = 1.35;
+            game.weather = QStringLiteral("rainy");
+            game.season = QStringLiteral("autumn");
+            game.cash = 2.7e6;
+            game.active_event = event_of(QStringLiteral("tahsildar"), 45250, f.text("event_tahsildar_title"));
+            game.active_event->desc = f.text("event_tahsildar_desc", {{"cost", f.money(45250)}});
+            game.add_gossip(QStringLiteral("Karşı komşu Bostan Manav yeni tezgâhını açtı, mahallede herkes ondan söz ediyor."));
+            f.tab->refresh_full();
+            f.settle();
+            f.tab->diorama()->process_frame(1.2);
+            QTest::qWait(30);
+            QImage image(f.tab->width(), f.tab->height(), QImage::Format_ARGB32);
+            image.fill(tok(f, "bg"));
+            f.tab->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            image.save(QDir(out).filePath(QStringLiteral("shop_%1_%2.png")
+                                              .arg(QLatin1String(lang), dark ? QLatin1String("dark") : QLatin1String("light"))));
+        }
+    }
 }
 
 QTEST_MAIN(TestShopTab)

@@ -3,6 +3,7 @@
 #include "core/I18n.h"
 #include "core/OnlineManager.h"
 #include "core/Services.h"
+#include "core/ThemeManager.h"
 #include "ui/Modals.h"
 #include "ui/UiButton.h"
 #include "ui/UiLabel.h"
@@ -10,6 +11,8 @@
 
 #include "TestHttpServer.h"
 
+#include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -127,6 +130,8 @@ private slots:
     void gift_press_data();
     void gift_press();
     void one_gift_per_opening();
+
+    void gallery();
 };
 
 void TestVisitModal::opens_at_once_data()
@@ -295,6 +300,30 @@ void TestVisitModal::one_gift_per_opening()
     QVERIFY(visited.wait(3000));
     QVERIFY(!f.gift()->isEnabled());
     QVERIFY(f.info()->text().startsWith(QStringLiteral("Bostan Manav")));
+}
+
+void TestVisitModal::gallery()
+{
+    const QString out = qEnvironmentVariable("ZERBOSTAN_GALLERY");
+    if (out.isEmpty())
+        QSKIP("set ZERBOSTAN_GALLERY to a directory to render the visit modal");
+    QDir().mkpath(out);
+    for (const char* lang : {"tr", "en"}) {
+        for (bool dark : {false, true}) {
+            VisitFixture f(QString::fromLatin1(lang));
+            f.services->theme()->set_dark(dark);
+            f.host->open_modal(QStringLiteral("visit_shop"),
+                               {{"player_id", 42}, {"shop_name", "Bostan Manav ve Oğulları Taze Meyve"}});
+            emit f.online().shop_visited(with(with(BAZAAR_SHOP, "shop_name", "Bostan Manav ve Oğulları Taze Meyve"),
+                                              "can_gift_today", true));
+            QTest::qWait(30);
+            QImage image(f.screen.size(), QImage::Format_ARGB32);
+            image.fill(QColor::fromRgba(f.services->theme()->get_color(QStringLiteral("bg"))));
+            f.screen.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            image.save(QDir(out).filePath(QStringLiteral("visit_%1_%2.png")
+                                              .arg(QLatin1String(lang), dark ? QLatin1String("dark") : QLatin1String("light"))));
+        }
+    }
 }
 
 QTEST_MAIN(TestVisitModal)
