@@ -1,7 +1,10 @@
 #include "app/Fonts.h"
 #include "ui/BranchesTab.h"
+#include "ui/MainUI.h"
+#include "ui/ShopTab.h"
 #include "ui/UiProgressBar.h"
 #include "visuals/BranchesMap.h"
+#include "visuals/ShopDiorama.h"
 
 #include "TabTestSupport.h"
 
@@ -13,13 +16,15 @@ namespace {
 
 using Fixture = TabFixture<BranchesTab>;
 
-const BranchesTab::Card& card_of(const Fixture& f, const QString& id)
+const BranchesTab::Card& card_of_tab(const BranchesTab& tab, const QString& id)
 {
-    for (const BranchesTab::Card& card : f.tab->cards())
+    for (const BranchesTab::Card& card : tab.cards())
         if (card.row->id == id)
             return card;
     qFatal("no card for %s", qPrintable(id));
 }
+
+const BranchesTab::Card& card_of(const Fixture& f, const QString& id) { return card_of_tab(*f.tab, id); }
 
 // Moves a branch's shown popularity to `target` through its own popularity.
 void set_shown_popularity(Fixture& f, const QString& id, double target)
@@ -58,6 +63,7 @@ private slots:
     void open_button();
     void opening_the_bazaar_stays_here();
     void switch_here_lands_on_the_shop();
+    void switch_in_the_main_screen();
     void current_pin_lands_on_the_shop();
     void locked_pin_is_refused();
     void negative_net_rate_has_no_plus();
@@ -181,6 +187,35 @@ void TestBranchesTab::switch_here_lands_on_the_shop()
     QCOMPARE(switched.size(), 1);
     QCOMPARE(switched.first().at(0).toInt(), 0);
     QCOMPARE(card_of(f, QStringLiteral("mahalle")).button->text(), QStringLiteral("You are here"));
+}
+
+void TestBranchesTab::switch_in_the_main_screen()
+{
+    Fixture f(QStringLiteral("en"));
+    f.screen.hide();
+    f.game().find_branch(QStringLiteral("carsi"))->unlocked = true;
+    f.game().current_branch_id = QStringLiteral("carsi");
+    MainUI ui{QString()};
+    ui.resize(540, 960);
+    ui.show();
+    ui._switch_tab(5);
+    QCoreApplication::processEvents();
+    auto* branches = static_cast<BranchesTab*>(ui.tab(5));
+    UiButton* go = card_of_tab(*branches, QStringLiteral("mahalle")).button;
+    QCOMPARE(go->text(), QStringLiteral("Switch here"));
+
+    const QPoint at = go->mapTo(&ui, go->rect().center());
+    QWidget* target = ui.childAt(at);
+    QVERIFY(target == go || go->isAncestorOf(target));
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&ui, at));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(ui.active_tab(), 0);
+    QVERIFY(ui.tab(0)->isVisible());
+    QVERIFY(!branches->isVisible());
+    QCOMPARE(f.game().current_branch_id, QStringLiteral("mahalle"));
+    QCOMPARE(static_cast<ShopTab*>(ui.tab(0))->branch_label()->text(), QStringLiteral("Neighborhood  ×1.0"));
+    QCOMPARE(static_cast<ShopTab*>(ui.tab(0))->diorama()->branch_id(), QStringLiteral("mahalle"));
 }
 
 void TestBranchesTab::current_pin_lands_on_the_shop()

@@ -1,6 +1,7 @@
 #include "app/Fonts.h"
 #include "core/GameConfig.h"
 #include "ui/KnobSlider.h"
+#include "ui/MainUI.h"
 #include "ui/PriceGradientBar.h"
 #include "ui/RoundedPanel.h"
 #include "ui/ShopTab.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QImage>
 #include <QJsonObject>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 namespace {
@@ -57,6 +60,7 @@ private slots:
     void drag_applies_each_step_and_saves_once();
     void drag_is_not_pulled_back();
     void track_press_moves_the_knob_there();
+    void drag_in_the_main_screen();
     void event_card_data();
     void event_card();
     void answer_hides_the_card_at_once();
@@ -199,6 +203,36 @@ void TestShopTab::track_press_moves_the_knob_there()
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&f.screen, luxury_end));
     QCOMPARE(f.game().get_current_branch().price_policy, 2.0);
     QCOMPARE(f.tab->badge_label()->text(), QStringLiteral("LÜKS (2.00×)"));
+    QCOMPARE(saves, 1);
+}
+
+void TestShopTab::drag_in_the_main_screen()
+{
+    // The real screen: the tabs scroll under a drag, the shell refreshes the tab on every change.
+    Fixture f;
+    f.screen.hide();
+    MainUI ui{QString()};
+    ui.resize(540, 960);
+    ui.show();
+    QCoreApplication::processEvents();
+    auto* shop = static_cast<ShopTab*>(ui.tab(0));
+    KnobSlider* slider = shop->slider();
+    QVERIFY(slider->isVisible());
+    int saves = 0;
+    f.game().set_save_sink([&saves](const GameState&) { ++saves; });
+
+    // Presses go to the widget under the finger; the screen's scroller sees them on the way.
+    QCOMPARE(ui.childAt(slider->mapTo(&ui, slider->knob_centre(10))), slider);
+    QTest::mousePress(slider, Qt::LeftButton, {}, slider->knob_centre(10));
+    for (int position = 11; position <= 20; ++position) {
+        // A finger never moves quite straight.
+        QTest::mouseMove(slider, slider->knob_centre(position) + QPoint(0, position % 2));
+        QCOMPARE(f.game().get_current_branch().price_policy, ShopTab::policy_at(position));
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, slider->knob_centre(20));
+    QCOMPARE(slider->value(), 20);
+    QCOMPARE(shop->badge_label()->text(), QStringLiteral("LÜKS (1.50×)"));
+    QCOMPARE(ui.scroll_area()->verticalScrollBar()->value(), 0);
     QCOMPARE(saves, 1);
 }
 

@@ -105,6 +105,8 @@ void Modals::on_shop_visited(const QJsonObject& shop_data)
     const QJsonValue can_gift = shop_data.value(QLatin1String("can_gift_today"));
     if (visit_gift_ && !can_gift.isUndefined() && !visit_gift_sent_)
         visit_gift_->setEnabled(can_gift.toBool());
+    // A long name may take the line onto a second one: the card grows instead of scrolling.
+    fit_modal();
 }
 
 void Modals::forget_visit_elements()
