@@ -68,6 +68,7 @@ private slots:
     void locked_pin_is_refused();
     void negative_net_rate_has_no_plus();
     void rebuild_follows_the_language();
+    void refresh_makes_no_widgets();
 
     void gallery();
 };
@@ -274,6 +275,20 @@ void TestBranchesTab::rebuild_follows_the_language()
     QVERIFY(f.label(QStringLiteral("Income Mult: ×2.4")));
     QCOMPARE(card_of(f, QStringLiteral("mahalle")).button->text(), QStringLiteral("You are here"));
     QCOMPARE(f.tab->map()->language(), QStringLiteral("en"));
+}
+
+void TestBranchesTab::refresh_makes_no_widgets()
+{
+    Fixture f;
+    const qsizetype objects = f.tab->findChildren<QObject*>().size();
+    for (double cash : {1000.0, 30000.0, 300000.0}) {
+        f.game().cash = cash;
+        f.refresh();
+        QCOMPARE(f.tab->findChildren<QObject*>().size(), objects);
+    }
+    f.game().find_branch(QStringLiteral("carsi"))->unlocked = true;
+    f.refresh();
+    QCOMPARE(f.tab->findChildren<QObject*>().size(), objects);
 }
 
 void TestBranchesTab::gallery()

@@ -76,6 +76,7 @@ private slots:
     void announcement_follows_the_language();
     void gossip_line();
     void rebuild_hands_the_branch_to_a_new_diorama();
+    void refresh_makes_no_widgets();
 
     void gallery();
 };
@@ -503,6 +504,23 @@ void TestShopTab::rebuild_hands_the_branch_to_a_new_diorama()
     QVERIFY(f.tab->event_card()->isVisible());
     QCOMPARE(f.tab->event_title()->text(), QStringLiteral("Inspector"));
     QCOMPARE(f.tab->findChildren<ShopDiorama*>().size(), 1);
+}
+
+void TestShopTab::refresh_makes_no_widgets()
+{
+    Fixture f;
+    f.game().active_event = event_of(QStringLiteral("veresiye"), 90, QStringLiteral("Regular"), QStringLiteral("Emine"));
+    f.refresh();
+    const qsizetype objects = f.tab->findChildren<QObject*>().size();
+    const QStringList weathers{"sunny", "rainy", "snowy", "cloudy"};
+    for (int tick = 0; tick < 8; ++tick) {
+        f.game().cash += 12.5;
+        f.game().weather = weathers[tick % 4];
+        f.game().get_current_branch().price_policy = ShopTab::policy_at(tick * 4);
+        f.game().add_gossip(QStringLiteral("Dedikodu %1").arg(tick));
+        f.refresh();
+        QCOMPARE(f.tab->findChildren<QObject*>().size(), objects);
+    }
 }
 
 void TestShopTab::gallery()

@@ -21,7 +21,6 @@ KnobSlider::KnobSlider(const QImage& knob, QWidget* parent) : QSlider(Qt::Horizo
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 QSize KnobSlider::sizeHint() const { return STYLE.size_hint.expandedTo(knob_.deviceIndependentSize().toSize()); }
