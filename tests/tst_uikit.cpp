@@ -9,6 +9,7 @@
 #include "ui/UIHelpers.h"
 #include "ui/UiAvatar.h"
 #include "ui/UiButton.h"
+#include "ui/UiLabel.h"
 #include "ui/UiProgressBar.h"
 
 #include <QBoxLayout>
@@ -135,6 +136,8 @@ private slots:
     void progress_bar();
     void avatar_fallback_data();
     void avatar_fallback();
+    void wrapped_label_data();
+    void wrapped_label();
 };
 
 void TestUiKit::initTestCase() { Fonts::install_application_font(); }
@@ -537,6 +540,34 @@ void TestUiKit::avatar_fallback()
     QCOMPARE(white > 0, !letters.isEmpty());
     if (letters.isEmpty())
         QCOMPARE(image.pixelColor(24, 24), bg);
+}
+
+void TestUiKit::wrapped_label_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("single spaces") << "Mahallede yeni bir manav açıldı";
+    QTest::newRow("double spaces") << "Bostan Manav  •  +13 ₺/sn  •  Popülerlik: 38";
+    QTest::newRow("one word") << "Popülerlik";
+}
+
+void TestUiKit::wrapped_label()
+{
+    QFETCH(QString, text);
+
+    UiLabel label(text, 13, Qt::black);
+    label.setWordWrap(true);
+    const QFontMetricsF metrics(label.font());
+    const double one_line = metrics.horizontalAdvance(text);
+    const int line_height = label.heightForWidth(10000);
+
+    // Its preferred width holds the text on one line, spaces included (a glyph's overhang may add
+    // a pixel or two), and a width short of the text breaks it.
+    const int hint = label.sizeHint().width();
+    QVERIFY2(hint >= one_line && hint <= one_line + 3, qPrintable(QStringLiteral("%1 for %2").arg(hint).arg(one_line)));
+    QCOMPARE(label.heightForWidth(hint), line_height);
+    if (text.contains(QLatin1Char(' ')))
+        QVERIFY(label.heightForWidth(int(std::floor(one_line)) - 2) > line_height);
 }
 
 QTEST_MAIN(TestUiKit)

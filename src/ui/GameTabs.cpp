@@ -1,8 +1,9 @@
 #include "ui/GameTabs.h"
 
+#include "ui/BranchesTab.h"
 #include "ui/OnlineHalTab.h"
-#include "ui/PlaceholderTab.h"
 #include "ui/QuestsTab.h"
+#include "ui/ShopTab.h"
 #include "ui/StaffTab.h"
 #include "ui/StoreTab.h"
 #include "ui/TabDefs.h"
@@ -19,9 +20,12 @@ TabScreen* make_game_tab(int index)
         return new QuestsTab;
     case 4:
         return new StaffTab;
+    case 5:
+        return new BranchesTab;
     case TAB_HAL:
         return new OnlineHalTab;
-    default:
-        return new PlaceholderTab;
+    case TAB_SHOP:
+    default: // the shell asks only for the indices of TAB_DEFS
+        return new ShopTab;
     }
 }

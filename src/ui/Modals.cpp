@@ -77,6 +77,7 @@ const QList<Modals::ModalDef>& Modals::MODAL_TABLE()
         {"album",    &Modals::build_album,    true},
         {"festival", &Modals::build_festival, false},
         {"settings", &Modals::build_settings, true},
+        {"visit_shop", &Modals::build_visit,  false},
     };
     return rows;
 }
@@ -102,6 +103,7 @@ Modals::Modals(QWidget* parent) : QWidget(parent)
     if (FrameDriver* frames = service<FrameDriver>())
         connect(frames, &FrameDriver::frame, this, &Modals::process_frame);
     subscribe_settings();
+    subscribe_visit();
 }
 
 void Modals::open_modal(const QString& modal_id, const QVariantMap& payload)
@@ -174,6 +176,7 @@ void Modals::remove_modal()
     wheel_spinning_ = false;
     spin_ = {};
     forget_settings_elements();
+    forget_visit_elements();
 }
 
 void Modals::fit_modal()

@@ -7,10 +7,12 @@
 #include <QWidget>
 
 class LuckyWheelCanvas;
+class QJsonObject;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 class RoundedPanel;
+class ShopDiorama;
 class UiButton;
 class UiLabel;
 class UiProgressBar;
@@ -92,6 +94,12 @@ private:
     void on_apk_available(const QString& latest_version, const QString& apk_url);
     void forget_settings_elements();
 
+    // The visit modal (ModalsVisit.cpp) and its live updates from the online client.
+    void build_visit(QVBoxLayout* column);
+    void subscribe_visit();
+    void on_shop_visited(const QJsonObject& shop_data);
+    void forget_visit_elements();
+
     QString active_id_;
     QVariantMap payload_;
     QScrollArea* scroll_ = nullptr;
@@ -111,4 +119,12 @@ private:
     QPointer<UiProgressBar> ota_bar_;
     QPointer<UiButton> ota_reload_;
     QPointer<UiButton> ota_apk_;
+
+    // The visit modal's elements that the visited shop's record fills in, and whose shop it is;
+    // cleared like the settings elements, so a record that arrives late changes nothing.
+    QPointer<ShopDiorama> visit_diorama_;
+    QPointer<UiLabel> visit_info_;
+    QPointer<UiButton> visit_gift_;
+    qint64 visit_player_id_ = 0;
+    bool visit_gift_sent_ = false; // one tea per opening, whatever a later record allows
 };

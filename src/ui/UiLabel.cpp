@@ -83,6 +83,9 @@ const UiLabel::Wrap& UiLabel::wrap() const
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
+    // A line broken after a piece leaves out the white space that ends it, so its advance does not
+    // count that space; a piece followed by another on the same line needs it.
+    const double space = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(0);
@@ -90,7 +93,10 @@ const UiLabel::Wrap& UiLabel::wrap() const
         piece.start = line.textStart();
         piece.length = line.textLength();
         piece.natural = line.naturalTextWidth();
-        piece.advance = std::max(piece.natural, line.horizontalAdvance());
+        qsizetype trailing = 0;
+        for (qsizetype i = piece.start + piece.length - 1; i >= piece.start && wrap_.text.at(i) == QLatin1Char(' '); --i)
+            ++trailing;
+        piece.advance = std::max(piece.natural, line.horizontalAdvance()) + double(trailing) * space;
         piece.hard_break = piece.length > 0 && wrap_.text.at(piece.start + piece.length - 1) == QChar::LineSeparator;
         wrap_.pieces.push_back(piece);
     }
