@@ -496,7 +496,10 @@ void TestOnlineServices::visit_shop()
     online.visit_shop(42);
     QVERIFY(feedback.wait(3000));
     QCOMPARE(visited.count(), 1);
-    QCOMPARE(visited.first().at(0).toJsonObject(), shop);
+    // The record names the shop that was asked for, so a late answer cannot fill another visit.
+    QJsonObject named = shop;
+    named.insert("player_id", 42);
+    QCOMPARE(visited.first().at(0).toJsonObject(), named);
     QCOMPARE(feedback.first().at(1).toString(), QStringLiteral("visit_shop"));
 
     online.visit_shop(43); // a success without a shop record shows nothing

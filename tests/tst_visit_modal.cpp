@@ -198,7 +198,7 @@ void TestVisitModal::record_fills_in()
              QStringLiteral("42"));
     QCOMPARE(f.info()->text(), info);
     QCOMPARE(f.gift()->isEnabled(), gift_enabled);
-    QCOMPARE(f.diorama()->visiting_data(), shop.toVariantMap());
+    QCOMPARE(f.diorama()->visiting_data(), with(shop, "player_id", 42).toVariantMap());
     QCOMPARE(f.diorama()->branch_id(), shop.isEmpty() ? QStringLiteral("mahalle") : QStringLiteral("carsi"));
 }
 
@@ -222,6 +222,7 @@ void TestVisitModal::record_after_close_or_replace_changes_nothing_data()
     QTest::newRow("closed") << "close";
     QTest::newRow("replaced by the gift modal") << "gift";
     QTest::newRow("replaced by the settings modal") << "settings";
+    QTest::newRow("replaced by the visit of another shop") << "visit";
 }
 
 void TestVisitModal::record_after_close_or_replace_changes_nothing()
@@ -234,11 +235,20 @@ void TestVisitModal::record_after_close_or_replace_changes_nothing()
     f.visit(42, QStringLiteral("Bostan Manav"));
     if (then == QLatin1String("close"))
         f.host->close_modal();
+    else if (then == QLatin1String("visit"))
+        f.host->open_modal(QStringLiteral("visit_shop"), {{"player_id", 43}, {"shop_name", "Köşe Bakkal"}});
     else
         f.host->open_modal(then);
     QVERIFY(visited.wait(3000));
+    QCOMPARE(visited.first().first().toJsonObject().value("player_id").toInteger(), 42);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(f.host->is_open(), then != QLatin1String("close"));
+    if (then == QLatin1String("visit")) {
+        // The other shop's modal still waits for its own record.
+        QCOMPARE(f.info()->text(), QStringLiteral("..."));
+        QVERIFY(f.gift()->isEnabled());
+        return;
+    }
     QCOMPARE(f.host->active_id(), then == QLatin1String("close") ? QString() : then);
     QVERIFY(!f.diorama());
 

@@ -298,10 +298,15 @@ void OnlineManager::fetch_leaderboard()
 void OnlineManager::visit_shop(qint64 target_player_id)
 {
     _request("GET", QStringLiteral("/api/shop/visit?player_id=%1").arg(target_player_id), {},
-             [this](bool ok, const QJsonObject& response) {
+             [this, target_player_id](bool ok, const QJsonObject& response) {
                  const QJsonValue shop = response.value(QLatin1String("shop"));
-                 if (ok && shop.isObject())
-                     emit shop_visited(shop.toObject());
+                 if (ok && shop.isObject()) {
+                     // Answers of two quick visits may arrive in any order: the record names the
+                     // shop it belongs to.
+                     QJsonObject record = shop.toObject();
+                     record.insert(QStringLiteral("player_id"), target_player_id);
+                     emit shop_visited(record);
+                 }
                  emit action_feedback(ok, QStringLiteral("visit_shop"), response);
              });
 }

@@ -91,6 +91,11 @@ void Modals::on_shop_visited(const QJsonObject& shop_data)
     // Only the visit on screen takes the record; a closed or replaced one left no elements behind.
     if (active_id_ != VISIT || !visit_diorama_ || !visit_info_)
         return;
+    // Nor does the visit of another shop, opened before this one's answer came.
+    const QJsonValue shop_id = shop_data.value(QLatin1String("player_id"));
+    if (shop_id.isDouble() && payload_.contains(QStringLiteral("player_id"))
+        && qint64(shop_id.toDouble()) != payload_.value(QStringLiteral("player_id")).toLongLong())
+        return;
     visit_diorama_->set_visiting_mode(true, shop_data);
 
     const double net_rate = shop_data.value(QLatin1String("net_rate")).toDouble();
