@@ -56,7 +56,7 @@ OnlineManager::OnlineManager(const QString& data_dir, Dependencies deps, const Q
     , base_url(QString::fromLatin1(DEFAULT_BASE_URL))
     , data_dir_(data_dir)
     , deps_(std::move(deps))
-    , network_(new QNetworkAccessManager(this))
+    , network_(deps_.network ? deps_.network : new QNetworkAccessManager(this))
 {
     // A JSON API has no reason to be redirected elsewhere; following a redirect to another origin
     // would hand the session token to it.
@@ -77,7 +77,8 @@ OnlineManager::~OnlineManager()
     // against a half-destroyed manager.
     for (QNetworkReply* reply : network_->findChildren<QNetworkReply*>())
         reply->disconnect(this);
-    delete network_;
+    if (network_->parent() == this)
+        delete network_;
 }
 
 QString OnlineManager::auth_path() const { return QDir(data_dir_).filePath(QStringLiteral("auth.json")); }
