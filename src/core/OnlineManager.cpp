@@ -23,8 +23,9 @@ namespace {
 constexpr double SEED_FALLBACK_PRICE = 40.0;
 constexpr int SEED_HISTORY_LENGTH = 6;
 
-// An address is taken only with an explicit web scheme; one trailing "/" is dropped because every
-// path brings its own.
+// An address is taken only with an explicit web scheme and a host; one trailing "/" is dropped
+// because every path brings its own. Without the host check "http://" would become "http:/", and
+// every request would go to a host named after the first word of its path ("http://api/...").
 QString accepted_base_url(const QString& text)
 {
     QString url = text.trimmed();
@@ -32,6 +33,9 @@ QString accepted_base_url(const QString& text)
         return QString();
     if (url.endsWith(QLatin1Char('/')))
         url.chop(1);
+    const QUrl parsed(url);
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return QString();
     return url;
 }
 

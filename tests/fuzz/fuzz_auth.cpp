@@ -49,9 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         OnlineManager online(dir, deps);
         Fuzz::require(sendable(online.auth_token), "a token that cannot be sent was taken", online.auth_token);
         Fuzz::require(!online.device_id.isEmpty(), "no device id");
-        Fuzz::require((online.base_url.startsWith(QLatin1String("http://")) || online.base_url.startsWith(QLatin1String("https://")))
-                          && !online.base_url.endsWith(QLatin1Char('/')),
+        // Requests go to the host of the address, whatever the address looks like.
+        const QString host = QUrl(online.base_url).host();
+        Fuzz::require(online.base_url.startsWith(QLatin1String("http://")) || online.base_url.startsWith(QLatin1String("https://")),
                       "server address taken without a web scheme", online.base_url);
+        Fuzz::require(!host.isEmpty() && QUrl(online.base_url + QStringLiteral("/api/auth/guest")).host() == host,
+                      "requests would go to another host than the server address names", online.base_url);
         Fuzz::require(online.player_id >= -9007199254740992LL && online.player_id <= 9007199254740992LL, "player id");
 
         // Whatever the first start wrote (a fresh device id), the next start reads the same session.
