@@ -17,8 +17,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 
 // Shared by the fuzz harnesses: the application object, a scratch data directory per input, and
 // the invariants every harness checks after its input. A broken invariant aborts, so libFuzzer
@@ -91,6 +95,119 @@ inline QList<QByteArray> split_parts(const QByteArray& input)
         start = at + separator.size();
     }
 }
+
+// ---- A mutator that knows JSON ----------------------------------------------------------------
+// Byte flips rarely turn a number of a valid document into another valid number; this mutator
+// replaces one value anywhere in a document with one of the values that break code (limits of
+// int and double, wrong types, empty containers) or drops one key, and keeps the rest intact.
+
+inline QJsonValue interesting_value(std::mt19937& rng)
+{
+    static const QList<QJsonValue> values = {
+        -1, 0, 1, 2, -2147483648.0, 2147483647.0, 2147483648.0, 4294967296.0, 9007199254740993.0, -9007199254740993.0,
+        1e308, -1e308, 1e-308, 0.5, -0.5, 99.99, 1e15, -1e15, 43200, 43201, 120, 119, 60, 59, 1799999999, 1800000001,
+        QString(), QStringLiteral("x"), QStringLiteral("sahil"), QStringLiteral("mahalle"), QStringLiteral("domates"),
+        QStringLiteral("1.0.1"), QString(QChar(0)) + QStringLiteral("\n"), QString(QChar(0xD800)), true, false, QJsonValue::Null,
+        QJsonArray(), QJsonObject(), QJsonArray{1, "a"}, QJsonObject{{"ok", true}},
+    };
+    return values[std::uniform_int_distribution<qsizetype>(0, values.size() - 1)(rng)];
+}
+
+// Replaces (or, now and then, removes) the value at the `target`-th position of a depth-first walk.
+inline QJsonValue mutate_at(const QJsonValue& value, int& target, std::mt19937& rng, bool& done)
+{
+    if (done)
+        return value;
+    if (target-- == 0) {
+        done = true;
+        return interesting_value(rng);
+    }
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (const QString& key : object.keys()) {
+            if (done)
+                break;
+            if (target == 0 && std::uniform_int_distribution<int>(0, 3)(rng) == 0) {
+                object.remove(key);
+                done = true;
+                break;
+            }
+            object.insert(key, mutate_at(object.value(key), target, rng, done));
+        }
+        return object;
+    }
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size() && !done; ++i)
+            array[i] = mutate_at(array.at(i), target, rng, done);
+        return array;
+    }
+    return value;
+}
+
+inline int count_values(const QJsonValue& value)
+{
+    int n = 1;
+    if (value.isObject())
+        for (const QJsonValue& v : value.toObject())
+            n += count_values(v);
+    else if (value.isArray())
+        for (const QJsonValue& v : value.toArray())
+            n += count_values(v);
+    return n;
+}
+
+// Mutates `text` in place when it is a JSON document; false when it is none.
+inline bool mutate_json_text(QByteArray& text, std::mt19937& rng)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        return false;
+    const QJsonValue root = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+    int target = std::uniform_int_distribution<int>(1, std::max(1, count_values(root) - 1))(rng);
+    bool done = false;
+    const QJsonValue mutated = mutate_at(root, target, rng, done);
+    text = mutated.isObject() ? QJsonDocument(mutated.toObject()).toJson(QJsonDocument::Compact)
+                              : QJsonDocument(mutated.toArray()).toJson(QJsonDocument::Compact);
+    return true;
+}
+
+// The custom mutator of the JSON harnesses: half the time a JSON-aware change to one part (the
+// whole part, or what follows its first line), else libFuzzer's own byte mutations.
+inline size_t mutate_json_input(uint8_t* data, size_t size, size_t max_size, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    if (std::uniform_int_distribution<int>(0, 1)(rng) == 0) {
+        QList<QByteArray> parts = split_parts(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+        const qsizetype pick = std::uniform_int_distribution<qsizetype>(0, parts.size() - 1)(rng);
+        QByteArray& part = parts[pick];
+        bool changed = mutate_json_text(part, rng);
+        if (!changed) {
+            const qsizetype line_end = part.indexOf('\n');
+            if (line_end >= 0) {
+                QByteArray body = part.mid(line_end + 1);
+                changed = mutate_json_text(body, rng);
+                if (changed)
+                    part = part.left(line_end + 1) + body;
+            }
+        }
+        if (changed) {
+            const QByteArray out = parts.join(QByteArray("\n\x1e\n"));
+            if (size_t(out.size()) <= max_size) {
+                std::memcpy(data, out.constData(), size_t(out.size()));
+                return size_t(out.size());
+            }
+        }
+    }
+    return LLVMFuzzerMutate(data, size, max_size);
+}
+
+#define ZERBOSTAN_FUZZ_JSON_MUTATOR                                                                          \
+    extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned int seed) \
+    {                                                                                                        \
+        return Fuzz::mutate_json_input(data, size, max_size, seed);                                          \
+    }
 
 // Delivers everything queued on the event loop (fake network answers, deleteLater) until nothing
 // moves any more.
@@ -184,10 +301,13 @@ inline void check_round_trip(const GameState& g, const char* step)
 
     Game other(fresh_dir(QStringLiteral("round-trip")));
     other.game->load_save(parsed.object());
+    // Compared as text: Qt reads a whole number beyond 2^53 back as an integer, which compares
+    // unequal to the same double.
     const QJsonObject second = other.game->serialize_save();
-    if (second != first) {
+    if (QJsonDocument(second).toJson(QJsonDocument::Compact) != text) {
         for (auto it = first.begin(); it != first.end(); ++it) {
-            if (second.value(it.key()) != it.value()) {
+            if (QJsonDocument(QJsonObject{{"v", second.value(it.key())}}).toJson()
+                != QJsonDocument(QJsonObject{{"v", it.value()}}).toJson()) {
                 fail("save does not load back to the same state",
                      QString::fromLatin1(step) + QStringLiteral(": key ") + it.key() + QStringLiteral(": ")
                          + QString::fromUtf8(QJsonDocument(QJsonObject{{"before", it.value()}, {"after", second.value(it.key())}})

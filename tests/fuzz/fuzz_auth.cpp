@@ -22,6 +22,8 @@ bool sendable(const QString& token)
 
 } // namespace
 
+ZERBOSTAN_FUZZ_JSON_MUTATOR
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Fuzz::init_app();

@@ -79,6 +79,8 @@ double real(const QStringList& args, int i, double fallback)
 
 } // namespace
 
+ZERBOSTAN_FUZZ_JSON_MUTATOR
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Fuzz::init_app();

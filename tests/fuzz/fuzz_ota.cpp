@@ -35,6 +35,8 @@ QString text_of(const std::optional<QJsonObject>& object, const char* key)
 
 } // namespace
 
+ZERBOSTAN_FUZZ_JSON_MUTATOR
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Fuzz::init_app();

@@ -34,6 +34,8 @@ QJsonObject late_game()
 
 } // namespace
 
+ZERBOSTAN_FUZZ_JSON_MUTATOR
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Fuzz::init_app();

@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+ZERBOSTAN_FUZZ_JSON_MUTATOR
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Fuzz::init_app();

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QJsonDocument>
 
+ZERBOSTAN_FUZZ_JSON_MUTATOR
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Fuzz::init_app();
