@@ -305,6 +305,7 @@ void GameState::save_local()
 void GameState::load_local()
 {
     const QString path = save_path();
+    AtomicFile::remove_leftovers(path);
     const std::optional<QByteArray> bytes = AtomicFile::read(path);
     if (!bytes)
         return;

@@ -108,6 +108,7 @@ void OnlineManager::read_server_override(const QString& base_url_override)
 
 void OnlineManager::read_auth()
 {
+    AtomicFile::remove_leftovers(auth_path());
     const auto saved = AtomicFile::read_object(auth_path());
     if (!saved)
         return;

@@ -96,6 +96,7 @@ OtaManager::OtaManager(const QString& data_dir, Dependencies deps, QObject* pare
     QDir().mkpath(ota_dir());
     // A download cut short when the game last closed is of no use and may be large.
     QFile::remove(pck_tmp_path());
+    AtomicFile::remove_leftovers(state_path());
     read_state();
 }
 
