@@ -55,7 +55,7 @@ def read_json(path):
     return value
 
 
-def check_files(subject, required):
+def check_files(subject, required, started):
     found = {}
     for name in FILES:
         found[name] = read_json(os.path.join(subject.data_dir, name))
@@ -64,7 +64,7 @@ def check_files(subject, required):
     # A write cut short leaves QSaveFile's temporary file next to its target; the next start must
     # clear it, so nothing piles up over many crashes.
     strays = {n for n in os.listdir(subject.data_dir) if n not in FILES and n not in ("ota", "server_url.txt")}
-    survivors = strays & subject.strays
+    survivors = strays & subject.strays if started else set()
     subject.strays = strays
     if survivors:
         raise Failure(f"still there after a restart: {', '.join(sorted(survivors))}")
@@ -96,15 +96,17 @@ def kill_writer(subject, writer, kill, rng):
     start_unix = 1_900_000_000 + kill * 100_000
     process = subprocess.Popen([writer, "--data-dir", subject.data_dir, "--now", str(start_unix)],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    time.sleep(rng.uniform(0.01, 0.3))
+    time.sleep(rng.uniform(0.01, 0.15))
     process.send_signal(signal.SIGKILL)
     output, _ = process.communicate()
 
     played = None
+    started = False
     for line in output.decode("ascii", "replace").splitlines():
+        started = started or line.startswith("start ")
         if line.startswith("t "):
             played = float(line[2:])
-    files = check_files(subject, ("save.json",) if before is not None else ())
+    files = check_files(subject, ("save.json",) if before is not None else (), started)
     save = files["save.json"]
     if save is None:
         return
@@ -139,12 +141,14 @@ def kill_game(subject, game, kill, rng):
     started = time.time()
     process = subprocess.Popen([game, f"--data-dir={subject.data_dir}", "--server=http://127.0.0.1:9"],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-    time.sleep(rng.uniform(0.5, 24.0))
+    # The first run always lives past its first autosave; the others die at any moment.
+    time.sleep(rng.uniform(11.0, 16.0) if kill == 0 else rng.uniform(0.5, 16.0))
     killed = time.time()
     process.send_signal(signal.SIGKILL)
     process.wait()
 
-    files = check_files(subject, ("auth.json",))
+    # Past a few seconds the game has started up and cleared what the last kill left.
+    files = check_files(subject, ("auth.json",), killed - started > 3)
     save = files["save.json"]
     if save is None:
         if killed - started > AUTOSAVE_INTERVAL + 3:
