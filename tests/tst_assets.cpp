@@ -138,11 +138,12 @@ struct PackLayout {
     void set_word(qint64 at, qint32 value) { qToBigEndian(value, bytes.data() + at); }
     qint64 node(int index) const { return tree + 22 * qint64(index); }
     bool is_directory(int index) const { return qFromBigEndian<quint16>(bytes.constData() + node(index) + 4) & 0x02; }
-    // The first node below the root that is a file, or a directory.
-    int first(bool directory) const
+    quint16 flags(int index) const { return qFromBigEndian<quint16>(bytes.constData() + node(index) + 4); }
+    // The first node below the root that is a file, or a directory, or a zlib-compressed file.
+    int first(bool directory, bool compressed = false) const
     {
         for (int i = 1; node(i) + 22 <= bytes.size(); ++i)
-            if (is_directory(i) == directory)
+            if (is_directory(i) == directory && (!compressed || (flags(i) & 0x01)))
                 return i;
         return -1;
     }
@@ -163,6 +164,7 @@ void TestAssets::a_damaged_pack_is_refused_data()
     QTest::newRow("name past the end") << "name";
     QTest::newRow("directory named ..") << "dots";
     QTest::newRow("data longer than the file") << "data";
+    QTest::newRow("compressed file claims gigabytes") << "inflated";
     QTest::newRow("cut short") << "truncated";
     QTest::newRow("unknown format version") << "version";
 }
@@ -170,13 +172,16 @@ void TestAssets::a_damaged_pack_is_refused_data()
 void TestAssets::a_damaged_pack_is_refused()
 {
     QFETCH(QString, damage);
-    QVERIFY(!TestPack::build(path("pack"), {{"assets/audio/coin.wav", "patched coin"}}, path("built.pck")).isEmpty());
+    // rcc compresses the long, repetitive file and stores the short one as it is.
+    QVERIFY(!TestPack::build(path("pack"), {{"assets/audio/coin.wav", "patched coin"}, {"assets/audio/long.wav", QByteArray(4000, 'a')}},
+                             path("built.pck")).isEmpty());
     QFile built(path("built.pck"));
     QVERIFY(built.open(QIODevice::ReadOnly));
     PackLayout pack(built.readAll());
     const int file_node = pack.first(false);
     const int dir_node = pack.first(true);
-    QVERIFY(file_node > 0 && dir_node > 0);
+    const int compressed_node = pack.first(false, true);
+    QVERIFY(file_node > 0 && dir_node > 0 && compressed_node > 0);
 
     if (damage == QLatin1String("tree"))
         pack.set_word(8, qint32(pack.bytes.size() - 4));
@@ -196,6 +201,10 @@ void TestAssets::a_damaged_pack_is_refused()
     } else if (damage == QLatin1String("data")) {
         const qint64 data = pack.word(12) + pack.word(pack.node(file_node) + 10);
         pack.set_word(data, qint32(pack.bytes.size()));
+    } else if (damage == QLatin1String("inflated")) {
+        // Qt allocates the size a zlib entry states before it inflates anything.
+        const qint64 data = pack.word(12) + pack.word(pack.node(compressed_node) + 10);
+        pack.set_word(data + 4, 0x7fffffff);
     } else if (damage == QLatin1String("truncated"))
         pack.bytes.truncate(pack.node(file_node) + 10);
     else if (damage == QLatin1String("version"))

@@ -17,6 +17,8 @@ constexpr quint16 COMPRESSED_ZSTD = 0x04;
 // territory (2), language (2) and data offset (4); from version 2 on a modification time (8).
 constexpr qint64 NODE_V1 = 14;
 constexpr qint64 NODE_V2 = 22;
+constexpr qint64 MAX_ASSET_BYTES = qint64(64) * 1024 * 1024;
+constexpr qint64 DEFLATE_MAX_RATIO = 1032;
 
 class Reader {
 public:
@@ -104,13 +106,22 @@ bool is_well_formed(QByteArrayView bytes)
         }
 
         // A file's data: its length, then that many bytes; compressed zlib data starts with its
-        // uncompressed length.
+        // uncompressed length, which Qt allocates before it inflates a byte. Deflate cannot expand
+        // more than 1032-fold, and no asset comes near MAX_ASSET_BYTES. The pack tool writes zlib;
+        // zstd data states its size deep in its frame header, so it is not taken.
         const qint64 data = payloads + file.i32(at + 10);
         if (!file.fits(data, 4))
             return false;
         const qint64 length = file.u32(data);
-        if (!file.fits(data + 4, length) || ((flags & COMPRESSED_ZLIB) && length < 4))
+        if (!file.fits(data + 4, length) || (flags & COMPRESSED_ZSTD))
             return false;
+        if (flags & COMPRESSED_ZLIB) {
+            if (length < 4)
+                return false;
+            const qint64 inflated = file.u32(data + 4);
+            if (inflated > MAX_ASSET_BYTES || inflated > DEFLATE_MAX_RATIO * (length - 4) + 64)
+                return false;
+        }
     }
     return true;
 }
