@@ -77,10 +77,12 @@ digest=$("$usr/bin/zerbostan-make-patch-pack" "$work/patch" "$work/patch.pck") |
 
 # The game started as the menu starts it, without options: its data goes to the user's data directory.
 home=$work/home
-mkdir -p "$home"
+data="$home/.local/share/Zerbostan/Zerbostan Online"
+# The game reads its server address from that directory too: a closed local port keeps it offline.
+mkdir -p "$data"
+echo 'http://127.0.0.1:9' >"$data/server_url.txt"
 env -i PATH="$usr/bin:/usr/bin:/bin" HOME="$home" QT_QPA_PLATFORM=offscreen "$usr/bin/zerbostan" >"$work/game.log" 2>&1 &
 game_pid=$!
-data="$home/.local/share/Zerbostan/Zerbostan Online"
 for _ in $(seq 100); do
     [ -f "$data/auth.json" ] && break
     kill -0 "$game_pid" 2>/dev/null || break
