@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ARGS ?=
 
-.PHONY: run test bench sim deps configure
+.PHONY: run test bench sim deps configure package
 
 run: configure
 	cmake --build $(BUILD_DIR) --target zerbostan --parallel $(JOBS)
@@ -23,6 +23,10 @@ bench: configure
 sim: configure
 	cmake --build $(BUILD_DIR) --target zerbostan-sim --parallel $(JOBS)
 	$(BUILD_DIR)/zerbostan-sim $(ARGS)
+
+# The Debian package of the game, the simulator and the pack tool, in $(BUILD_DIR)/.
+package: configure
+	cmake --build $(BUILD_DIR) --target package --parallel $(JOBS)
 
 deps:
 	scripts/setup-deps.sh

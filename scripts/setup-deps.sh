@@ -8,6 +8,15 @@ packages=(cmake g++ make qt6-base-dev qt6-multimedia-dev libgl-dev fonts-dejavu-
     # server for the tests that run on PostgreSQL.
     pkg-config librestinio-dev libasio-dev libsodium-dev libqt6sql6-sqlite libqt6sql6-psql postgresql)
 
+# ---- Reliability: packaging, and fuzzing on request ---------------------------------------------
+# dpkg-shlibdeps works out the Debian package's dependencies. The fuzzers need clang and its
+# libFuzzer runtime, a few hundred megabytes: only with ZERBOSTAN_FUZZ=1.
+packages+=(dpkg-dev)
+if [ "${ZERBOSTAN_FUZZ:-0}" = 1 ]; then
+    packages+=(clang-14 libclang-rt-14-dev)
+fi
+# ---- End of the reliability block -------------------------------------------------------------------
+
 missing=()
 for pkg in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <memory>
@@ -21,6 +22,8 @@ private slots:
     void mounting_replaces_the_previous_pack();
     void a_file_that_is_no_pack_is_refused_data();
     void a_file_that_is_no_pack_is_refused();
+    void a_damaged_pack_is_refused_data();
+    void a_damaged_pack_is_refused();
     void tool_packs_a_folder_as_it_is_laid_out();
     void tool_refuses_an_empty_folder();
 
@@ -116,6 +119,105 @@ void TestAssets::a_file_that_is_no_pack_is_refused()
     QVERIFY(!Assets::mount_pack(path("bad.pck")));
     QCOMPARE(Assets::mounted_pack(), QString());
     QCOMPARE(Assets::resolve("assets/audio/coin.wav"), QStringLiteral(":/assets/audio/coin.wav"));
+}
+
+namespace {
+
+// Just enough of the resource file layout to damage one field of a real pack: the header's three
+// offsets, then nodes of 22 bytes (name offset, flags, then two more words) from the tree offset.
+struct PackLayout {
+    QByteArray bytes;
+    qint64 tree = 0, names = 0;
+
+    explicit PackLayout(QByteArray pack) : bytes(std::move(pack))
+    {
+        tree = word(8);
+        names = word(16);
+    }
+    qint32 word(qint64 at) const { return qFromBigEndian<qint32>(bytes.constData() + at); }
+    void set_word(qint64 at, qint32 value) { qToBigEndian(value, bytes.data() + at); }
+    qint64 node(int index) const { return tree + 22 * qint64(index); }
+    bool is_directory(int index) const { return qFromBigEndian<quint16>(bytes.constData() + node(index) + 4) & 0x02; }
+    quint16 flags(int index) const { return qFromBigEndian<quint16>(bytes.constData() + node(index) + 4); }
+    // The first node below the root that is a file, or a directory, or a zlib-compressed file.
+    int first(bool directory, bool compressed = false) const
+    {
+        for (int i = 1; node(i) + 22 <= bytes.size(); ++i)
+            if (is_directory(i) == directory && (!compressed || (flags(i) & 0x01)))
+                return i;
+        return -1;
+    }
+};
+
+} // namespace
+
+// Qt's reader follows every offset in a pack without checking it; a pack damaged on the server
+// (and published with the digest of the damaged file) must be refused, not crash the game.
+void TestAssets::a_damaged_pack_is_refused_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("intact") << "none";
+    QTest::newRow("tree past the end") << "tree";
+    QTest::newRow("children past the last node") << "children";
+    QTest::newRow("negative child count") << "count";
+    QTest::newRow("directory holds the root again") << "loop";
+    QTest::newRow("name past the end") << "name";
+    QTest::newRow("directory named ..") << "dots";
+    QTest::newRow("data longer than the file") << "data";
+    QTest::newRow("compressed file claims gigabytes") << "inflated";
+    QTest::newRow("cut short") << "truncated";
+    QTest::newRow("unknown format version") << "version";
+}
+
+void TestAssets::a_damaged_pack_is_refused()
+{
+    QFETCH(QString, damage);
+    // rcc compresses the long, repetitive file and stores the short one as it is.
+    QVERIFY(!TestPack::build(path("pack"), {{"assets/audio/coin.wav", "patched coin"}, {"assets/audio/long.wav", QByteArray(4000, 'a')}},
+                             path("built.pck")).isEmpty());
+    QFile built(path("built.pck"));
+    QVERIFY(built.open(QIODevice::ReadOnly));
+    PackLayout pack(built.readAll());
+    const int file_node = pack.first(false);
+    const int dir_node = pack.first(true);
+    const int compressed_node = pack.first(false, true);
+    QVERIFY(file_node > 0 && dir_node > 0 && compressed_node > 0);
+
+    if (damage == QLatin1String("tree"))
+        pack.set_word(8, qint32(pack.bytes.size() - 4));
+    else if (damage == QLatin1String("children"))
+        pack.set_word(pack.node(0) + 10, 1000);
+    else if (damage == QLatin1String("count"))
+        pack.set_word(pack.node(0) + 6, -2);
+    else if (damage == QLatin1String("loop"))
+        pack.set_word(pack.node(dir_node) + 10, 0);
+    else if (damage == QLatin1String("name"))
+        pack.set_word(pack.node(file_node), qint32(pack.bytes.size()));
+    else if (damage == QLatin1String("dots")) {
+        const qint64 name = pack.names + pack.word(pack.node(dir_node));
+        qToBigEndian(quint16(2), pack.bytes.data() + name);
+        qToBigEndian(quint16('.'), pack.bytes.data() + name + 6);
+        qToBigEndian(quint16('.'), pack.bytes.data() + name + 8);
+    } else if (damage == QLatin1String("data")) {
+        const qint64 data = pack.word(12) + pack.word(pack.node(file_node) + 10);
+        pack.set_word(data, qint32(pack.bytes.size()));
+    } else if (damage == QLatin1String("inflated")) {
+        // Qt allocates the size a zlib entry states before it inflates anything.
+        const qint64 data = pack.word(12) + pack.word(pack.node(compressed_node) + 10);
+        pack.set_word(data + 4, 0x7fffffff);
+    } else if (damage == QLatin1String("truncated"))
+        pack.bytes.truncate(pack.node(file_node) + 10);
+    else if (damage == QLatin1String("version"))
+        pack.set_word(4, 4);
+
+    QFile damaged(path("damaged.pck"));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(pack.bytes);
+    damaged.close();
+
+    const bool intact = damage == QLatin1String("none");
+    QCOMPARE(Assets::mount_pack(path("damaged.pck")), intact);
+    QCOMPARE(Assets::read("assets/audio/coin.wav").value_or("") == "patched coin", intact);
 }
 
 void TestAssets::tool_packs_a_folder_as_it_is_laid_out()

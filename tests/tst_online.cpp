@@ -380,6 +380,9 @@ void TestOnline::server_address_data()
     QTest::newRow("bare host ignored") << QByteArray("games.example.org") << "" << fallback;
     QTest::newRow("other scheme ignored") << QByteArray("ftp://games.example.org") << "" << fallback;
     QTest::newRow("blank file ignored") << QByteArray("   \n") << "" << fallback;
+    // "http:/" would send every request to a host named after the path ("http://api/...").
+    QTest::newRow("scheme without host ignored") << QByteArray("http://") << "" << fallback;
+    QTest::newRow("scheme and slash without host ignored") << QByteArray("https:///") << "" << fallback;
     QTest::newRow("launch option wins")
         << QByteArray("https://file.example.org") << "https://launch.example.org/" << "https://launch.example.org";
     QTest::newRow("bad launch option falls back to the file")

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <memory>
@@ -668,6 +669,7 @@ void TestOta::boot_mount_data()
     QTest::newRow("bytes changed after install") << "bytes" << mismatch;
     QTest::newRow("digest missing") << "digest" << mismatch;
     QTest::newRow("not a pack") << "format" << "OTA PCK failed to mount, clearing.";
+    QTest::newRow("damaged inside, digest of the damaged file") << "layout" << "OTA PCK failed to mount, clearing.";
     QTest::newRow("file missing") << "file" << "";
 }
 
@@ -688,6 +690,12 @@ void TestOta::boot_mount()
         digest.clear();
     if (damage == QLatin1String("format")) {
         pack = "not a resource file";
+        digest = sha256(pack);
+    }
+    if (damage == QLatin1String("layout")) {
+        // The tree offset points at the last bytes: every node would be read past the end.
+        const qint32 tree = qint32(pack.size() - 4);
+        qToBigEndian(tree, pack.data() + 8);
         digest = sha256(pack);
     }
     if (damage != QLatin1String("file"))

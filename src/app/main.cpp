@@ -109,6 +109,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zerbostan Online"));
     QApplication::setOrganizationName(QStringLiteral("Zerbostan"));
+    // Lets the desktop match the window to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zerbostan.ZerbostanOnline"));
 
     const LaunchOptions launch = parse_arguments(app);
     if (launch.preview)

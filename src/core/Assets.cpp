@@ -1,5 +1,7 @@
 #include "core/Assets.h"
 
+#include "core/PackFormat.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,13 +27,28 @@ bool is_safe(const QString& asset_path)
     return clean != QLatin1String("..") && !clean.startsWith(QLatin1String("../"));
 }
 
+// Qt follows the offsets inside a resource file blindly, so the layout is checked first: a pack
+// that was published damaged must not crash every start.
+bool is_mountable(const QString& path)
+{
+    QFile file(path);
+    // Empty or missing files are no packs; Qt would also leak its read buffer refusing an empty one.
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return false;
+    const uchar* bytes = file.map(0, file.size());
+    if (!bytes)
+        return false;
+    const bool well_formed = PackFormat::is_well_formed(QByteArrayView(bytes, file.size()));
+    file.unmap(const_cast<uchar*>(bytes));
+    return well_formed;
+}
+
 } // namespace
 
 bool mount_pack(const QString& path)
 {
     unmount_pack();
-    // Empty or missing files are no packs; Qt would also leak its read buffer refusing an empty one.
-    if (QFileInfo(path).size() == 0 || !QResource::registerResource(path, PACK_ROOT))
+    if (!is_mountable(path) || !QResource::registerResource(path, PACK_ROOT))
         return false;
     mounted() = path;
     return true;

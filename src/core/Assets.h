@@ -12,10 +12,10 @@
 namespace Assets {
 
 // Registers the pack file under ":/pack", unmounting the previous pack first (two packs under one
-// root would shadow each other). False when the file is not a resource file; nothing is mounted then.
-// Qt's resource reader trusts the offsets inside the file, so only a pack whose digest was verified
-// may be mounted. The file stays memory-mapped while mounted: replace it by renaming a new file
-// over it, never by rewriting it in place.
+// root would shadow each other). False when the file is not a well-formed resource file (every
+// offset inside it is checked, since Qt's reader trusts them); nothing is mounted then. Only a pack
+// whose digest was verified should be mounted. The file stays memory-mapped while mounted: replace
+// it by renaming a new file over it, never by rewriting it in place.
 bool mount_pack(const QString& path);
 
 // Nothing happens when no pack is mounted.

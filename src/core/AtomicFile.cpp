@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace AtomicFile {
 
 bool write(const QString& path, const QByteArray& data, std::optional<QFileDevice::Permissions> permissions)
@@ -43,6 +45,23 @@ std::optional<QJsonObject> read_object(const QString& path)
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     return doc.object();
+}
+
+void remove_leftovers(const QString& path)
+{
+    const QFileInfo target(path);
+    QDir dir = target.absoluteDir();
+    const QString prefix = target.fileName() + QLatin1Char('.');
+    const QStringList candidates =
+        dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : candidates) {
+        const QStringView suffix = QStringView(name).mid(prefix.size());
+        const bool temporary = std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        });
+        if (temporary)
+            dir.remove(name);
+    }
 }
 
 bool write_object(const QString& path, const QJsonObject& object, std::optional<QFileDevice::Permissions> permissions)

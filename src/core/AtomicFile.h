@@ -23,6 +23,11 @@ std::optional<QByteArray> read(const QString& path);
 // The file parsed as a JSON object, or nothing when it is missing, unreadable or not an object.
 std::optional<QJsonObject> read_object(const QString& path);
 
+// Deletes what writes of `path` that were cut short (the process killed, the power lost) left
+// behind: QSaveFile's temporary files next to it, named after it with a dot and six letters or
+// digits. Each owner of a file calls this once when it starts, before its first read.
+void remove_leftovers(const QString& path);
+
 // Writes the object as compact JSON.
 bool write_object(const QString& path, const QJsonObject& object,
                   std::optional<QFileDevice::Permissions> permissions = std::nullopt);

@@ -1,28 +1,45 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 // The one source of game time: it measures the real seconds between displayed frames and hands
-// them out through `frame`. Everything that moves (the simulation, later the online sync, the
-// shell's toasts and the visible animations) listens to it; nothing else keeps time.
+// them out through `frame`. Everything that moves (the simulation, the online sync, the updater's
+// progress, the shell's toasts and the visible animations) listens to it; nothing else keeps time.
+//
+// Frames are measured on a steady clock, which setting the system date does not move, and every
+// frame lies between 0 and MAX_FRAME_SECONDS: a clock that steps back never runs time backwards,
+// and a long gap never arrives as one huge frame.
 class FrameDriver : public QObject {
     Q_OBJECT
 
 public:
-    explicit FrameDriver(QObject* parent = nullptr);
+    // Nanoseconds on a clock that only moves forwards in normal use.
+    using SteadyClock = std::function<qint64()>;
+
+    // A longer gap between frames (the process stopped, a suspended machine or virtual machine, a
+    // main thread blocked) is no play time. Handed out whole, it would credit hours of income at
+    // once and queue up game days that then advance four per second.
+    static constexpr double MAX_FRAME_SECONDS = 1.0;
+
+    // Without `clock`, the system's monotonic clock.
+    explicit FrameDriver(QObject* parent = nullptr, SteadyClock clock = {});
 
     void start();
     void stop();
     bool is_running() const { return timer_.isActive(); }
 
+    // Hands out one frame: the time since the previous frame (or since start), kept within 0 and
+    // MAX_FRAME_SECONDS. The timer calls it about 60 times a second.
+    void tick();
+
 signals:
     void frame(double delta_seconds);
 
 private:
-    void on_timeout();
-
     QTimer timer_;
-    QElapsedTimer clock_;
+    SteadyClock clock_;
+    qint64 last_ns_ = 0;
 };

@@ -216,7 +216,7 @@ void GameState::run_tick(double dt)
 
 void GameState::advance_day()
 {
-    day_count += 1;
+    day_count = add_count(day_count, 1);
     daily_free_tea_left = 3;
     daily_visit_bonuses_left = 3;
     season = Economy::season_of_day(day_count);
@@ -340,6 +340,11 @@ void GameState::add_quest_progress(const QString& type, int amount)
     for (DailyQuest& quest : daily_quests)
         if (!quest.claimed && quest.type == type)
             quest.progress = std::min(quest.target, quest.progress + amount);
+}
+
+int GameState::add_count(int value, qint64 added)
+{
+    return int(std::clamp(qint64(value) + std::clamp(added, -COUNT_LIMIT, COUNT_LIMIT), qint64(0), COUNT_LIMIT));
 }
 
 void GameState::earn(double amount)

@@ -36,6 +36,13 @@ public:
     static constexpr double RIVAL_PENALTY_SECONDS = 30.0;
     static constexpr int GOSSIP_LIMIT = 25;
     static constexpr qint64 OFFLINE_CAP_SECONDS = 43200;
+    // Whole numbers of the save (apples, days, counts, levels) stay within a billion: the loader
+    // clamps them there and every addition saturates there, so no sum can overflow an int and a
+    // saved number always loads back as it was.
+    static constexpr qint64 COUNT_LIMIT = 1'000'000'000;
+
+    // `value` + `added`, kept within 0 and COUNT_LIMIT.
+    static int add_count(int value, qint64 added);
 
     // Where save_local puts the save. By default the compact JSON replaces `save.json` atomically;
     // the balance simulator only notes that a save happened and serialises the newest one at the end.

@@ -21,7 +21,9 @@ UpgradeQuote GameState::get_upgrade_cost(const QString& branch_id, const QString
     if (!row || !branch)
         return {};
 
-    const int level = branch->upgrades.level(upgrade_id);
+    // A level below 0 (only a damaged save holds one) prices like level 0: the free levels below it
+    // would otherwise be counted one by one, a billion of them.
+    const int level = std::max(0, branch->upgrades.level(upgrade_id));
     const int remaining = row->max_level - level;
     if (remaining <= 0)
         return {.count = 0, .cost = 0, .affordable = false, .maxed = true};
@@ -65,7 +67,7 @@ bool GameState::buy_upgrade(const QString& branch_id, const QString& upgrade_id,
     }
 
     BranchState& branch = *find_branch(branch_id);
-    const int old_level = branch.upgrades.level(upgrade_id);
+    const int old_level = std::max(0, branch.upgrades.level(upgrade_id));
     const int new_level = old_level + quote.count;
     spend(quote.cost);
     branch.upgrades.set(upgrade_id, new_level);
@@ -76,7 +78,7 @@ bool GameState::buy_upgrade(const QString& branch_id, const QString& upgrade_id,
     const int milestones = new_level / kMilestoneLevels - old_level / kMilestoneLevels;
     if (milestones > 0) {
         const int apples = kApplesPerMilestone * milestones;
-        golden_apples += apples;
+        golden_apples = add_count(golden_apples, apples);
         toast(text(QStringLiteral("upgrades_milestone_hit"), {{"apples", apples}}), false);
         play("gift");
     } else {
@@ -107,7 +109,7 @@ bool GameState::hire_or_upgrade_staff(const QString& branch_id, const QString& s
     }
 
     spend(price);
-    branch->staff.set(staff_id, branch->staff.level(staff_id) + 1);
+    branch->staff.set(staff_id, add_count(std::max(0, branch->staff.level(staff_id)), 1));
     branch->morale = std::min(100.0, branch->morale + 8.0);
     play("upgrade");
     changed_and_saved();

@@ -7,6 +7,8 @@
 #include "core/WheelPrizes.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -14,6 +16,12 @@ namespace {
 int festival_level(const QJsonObject& festival)
 {
     return std::max(1, festival.value(QLatin1String("level")).toInt(1));
+}
+
+// The festival's running totals stay numbers a save can hold.
+double finite_sum(double total, double added)
+{
+    return std::isfinite(total + added) ? total + added : total;
 }
 
 } // namespace
@@ -36,7 +44,7 @@ GiftResult GameState::claim_daily_gift(bool doubled)
     result.cash = TextFormat::round_half_away(base_cash * multiplier);
     result.apples = base_apples * multiplier;
     earn(result.cash);
-    golden_apples += result.apples;
+    golden_apples = add_count(golden_apples, result.apples);
     daily_gift_claimed_day = day_count;
     add_quest_progress(QStringLiteral("gifts"), 1);
     play("gift");
@@ -65,7 +73,7 @@ WheelResult GameState::spin_lucky_wheel()
         break;
     }
     case WheelPrize::Kind::Apples:
-        golden_apples += int(prize.size);
+        golden_apples = add_count(golden_apples, qint64(prize.size));
         break;
     case WheelPrize::Kind::Morale: {
         BranchState& branch = get_current_branch();
@@ -73,7 +81,7 @@ WheelResult GameState::spin_lucky_wheel()
         break;
     }
     case WheelPrize::Kind::Tea:
-        daily_free_tea_left += int(prize.size);
+        daily_free_tea_left = add_count(daily_free_tea_left, qint64(prize.size));
         break;
     }
 
@@ -90,7 +98,7 @@ bool GameState::claim_album_day(int day)
         return false;
 
     album_claimed_days.append(day);
-    golden_apples += album.at(day - 1).apples;
+    golden_apples = add_count(golden_apples, album.at(day - 1).apples);
     play("gift");
     changed_and_saved();
     return true;
@@ -105,7 +113,7 @@ bool GameState::claim_quest(const QString& quest_id)
 
     quest->claimed = true;
     earn(quest->reward_cash);
-    golden_apples += quest->reward_apples;
+    golden_apples = add_count(golden_apples, quest->reward_apples);
     toast(text(QStringLiteral("quest_claimed_toast")), false);
     play("gift");
     changed_and_saved();
@@ -161,7 +169,7 @@ bool GameState::buy_apple_boost(const QString& boost_id)
         earn(reward);
         toast(QStringLiteral("+") + money_text(reward), false);
     } else {
-        daily_free_tea_left += 5;
+        daily_free_tea_left = add_count(daily_free_tea_left, 5);
     }
     play("gift");
     changed_and_saved();
@@ -182,18 +190,22 @@ double GameState::tap_register_bonus()
 
 double GameState::festival_tap_sell()
 {
-    const double earned = Economy::festival_sale(config_.festival_base_tap(), festival_level(festival_state));
+    // A stall level no player can reach (a damaged save) would sell for more than a double holds;
+    // such a sale, like one the money cannot take any more, sells nothing.
+    double earned = Economy::festival_sale(config_.festival_base_tap(), festival_level(festival_state));
+    if (!std::isfinite(earned) || !std::isfinite(cash + earned) || !std::isfinite(lifetime_earnings + earned))
+        earned = 0;
     earn(earned);
-    const double progress = festival_state.value(QLatin1String("progress")).toDouble() + earned;
+    const double progress = finite_sum(festival_state.value(QLatin1String("progress")).toDouble(), earned);
     festival_state.insert(QStringLiteral("progress"), progress);
     festival_state.insert(QStringLiteral("total_sales"),
-                          festival_state.value(QLatin1String("total_sales")).toDouble() + earned);
+                          finite_sum(festival_state.value(QLatin1String("total_sales")).toDouble(), earned));
 
     // One tier per sale at most: a sale past several thresholds leaves the rest to later sales.
     const int tier = festival_state.value(QLatin1String("reward_tier")).toInt();
-    if (progress >= config_.festival_target_sales() * (tier + 1)) {
+    if (tier < std::numeric_limits<int>::max() && progress >= config_.festival_target_sales() * (tier + 1)) {
         festival_state.insert(QStringLiteral("reward_tier"), tier + 1);
-        golden_apples += 5;
+        golden_apples = add_count(golden_apples, 5);
         toast(QStringLiteral("Nar Haftası Ödülü: +5 Altın Elma!"), false);
         play("gift");
     } else {

@@ -13,13 +13,15 @@
 namespace {
 
 // JSON numbers arrive as doubles, from our own file or from the server. A whole number drops the
-// fraction; anything that is not a finite number gives `fallback`. Counts stay within a billion so
-// that later additions (a new day, a reward, one more staff level) cannot overflow an int.
+// fraction; anything that is not a finite number gives `fallback`. Counts stay within
+// GameState::COUNT_LIMIT so that later additions (a new day, a reward, one more staff level)
+// cannot overflow an int.
 template <typename Int>
 Int whole(const QJsonValue& value, Int fallback)
 {
     static_assert(std::is_integral_v<Int>);
-    constexpr double limit = std::is_same_v<Int, int> ? 1e9 : 9007199254740992.0; // 2^53: exact in a double
+    constexpr double limit = std::is_same_v<Int, int> ? double(GameState::COUNT_LIMIT)
+                                                      : 9007199254740992.0; // 2^53: exact in a double
     if (!value.isDouble())
         return fallback;
     const double number = value.toDouble();
@@ -303,6 +305,7 @@ void GameState::save_local()
 void GameState::load_local()
 {
     const QString path = save_path();
+    AtomicFile::remove_leftovers(path);
     const std::optional<QByteArray> bytes = AtomicFile::read(path);
     if (!bytes)
         return;

@@ -23,8 +23,9 @@ namespace {
 constexpr double SEED_FALLBACK_PRICE = 40.0;
 constexpr int SEED_HISTORY_LENGTH = 6;
 
-// An address is taken only with an explicit web scheme; one trailing "/" is dropped because every
-// path brings its own.
+// An address is taken only with an explicit web scheme and a host; one trailing "/" is dropped
+// because every path brings its own. Without the host check "http://" would become "http:/", and
+// every request would go to a host named after the first word of its path ("http://api/...").
 QString accepted_base_url(const QString& text)
 {
     QString url = text.trimmed();
@@ -32,6 +33,9 @@ QString accepted_base_url(const QString& text)
         return QString();
     if (url.endsWith(QLatin1Char('/')))
         url.chop(1);
+    const QUrl parsed(url);
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return QString();
     return url;
 }
 
@@ -56,7 +60,7 @@ OnlineManager::OnlineManager(const QString& data_dir, Dependencies deps, const Q
     , base_url(QString::fromLatin1(DEFAULT_BASE_URL))
     , data_dir_(data_dir)
     , deps_(std::move(deps))
-    , network_(new QNetworkAccessManager(this))
+    , network_(deps_.network ? deps_.network : new QNetworkAccessManager(this))
 {
     // A JSON API has no reason to be redirected elsewhere; following a redirect to another origin
     // would hand the session token to it.
@@ -77,7 +81,8 @@ OnlineManager::~OnlineManager()
     // against a half-destroyed manager.
     for (QNetworkReply* reply : network_->findChildren<QNetworkReply*>())
         reply->disconnect(this);
-    delete network_;
+    if (network_->parent() == this)
+        delete network_;
 }
 
 QString OnlineManager::auth_path() const { return QDir(data_dir_).filePath(QStringLiteral("auth.json")); }
@@ -103,6 +108,7 @@ void OnlineManager::read_server_override(const QString& base_url_override)
 
 void OnlineManager::read_auth()
 {
+    AtomicFile::remove_leftovers(auth_path());
     const auto saved = AtomicFile::read_object(auth_path());
     if (!saved)
         return;

@@ -40,6 +40,10 @@ public:
         std::function<qint64()> unix_now;
         // The platform's unique device identifier; empty when there is none.
         std::function<QString()> platform_device_id;
+        // Where requests go. Absent: a network access manager of the client's own. Fuzzers and tests
+        // hand in one that answers with canned statuses and bodies without touching a socket; it
+        // must outlive the client.
+        QNetworkAccessManager* network = nullptr;
     };
 
     // `base_url_override` (the --server launch option) wins over `server_url.txt`; it is never written.

@@ -19,10 +19,6 @@ namespace {
 constexpr double FALLBACK_PRICE = 40.0;
 constexpr qint64 SYNC_MIN_OFFLINE_SECONDS = 120;
 constexpr double SYNC_MIN_OFFLINE_EARNINGS = 5.0;
-// Counts stay within a billion, as the save loader keeps them, so later additions cannot overflow.
-constexpr qint64 COUNT_LIMIT = 1'000'000'000;
-
-int add_count(int current, qint64 n) { return int(std::clamp(qint64(current) + n, qint64(0), COUNT_LIMIT)); }
 
 // A price or a total from the server counts only when it is a finite amount of at least 0.
 double amount_or(const QJsonValue& value, double fallback)
@@ -114,9 +110,7 @@ int OnlineManager::stock_of(const QString& commodity_id) const
 
 void OnlineManager::change_stock(const QString& commodity_id, qint64 delta)
 {
-    const qint64 next = qint64(stock_of(commodity_id)) + delta;
-    deps_.game->borsa_inventory.insert(commodity_id,
-                                       int(std::clamp(next, qint64(0), qint64(std::numeric_limits<int>::max()))));
+    deps_.game->borsa_inventory.insert(commodity_id, GameState::add_count(stock_of(commodity_id), delta));
 }
 
 double OnlineManager::money_headroom() const
@@ -205,8 +199,8 @@ void OnlineManager::sync_save()
 
             const QJsonValue gifts = response.value(QLatin1String("pending_gifts"));
             if (const qint64 n = gifts.isArray() ? gifts.toArray().size() : 0; n > 0) {
-                game.golden_apples = add_count(game.golden_apples, n);
-                game.daily_free_tea_left = add_count(game.daily_free_tea_left, n);
+                game.golden_apples = GameState::add_count(game.golden_apples, n);
+                game.daily_free_tea_left = GameState::add_count(game.daily_free_tea_left, n);
                 toast(text(QStringLiteral("hal_gift_toast"), {{"count", n}, {"apples", n}}), false);
                 play("gift");
             }
@@ -317,8 +311,8 @@ void OnlineManager::send_visit_gift(qint64 target_player_id)
              [this](bool ok, const QJsonObject& response) {
                  if (ok && deps_.game) {
                      GameState& game = *deps_.game;
-                     game.golden_apples = add_count(game.golden_apples, 1);
-                     game.daily_free_tea_left = add_count(game.daily_free_tea_left, 1);
+                     game.golden_apples = GameState::add_count(game.golden_apples, 1);
+                     game.daily_free_tea_left = GameState::add_count(game.daily_free_tea_left, 1);
                      // This line is Turkish in both languages.
                      toast(QStringLiteral("+1 Altın Elma & +1 Ücretsiz Çay!"), false);
                      play("gift");

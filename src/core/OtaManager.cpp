@@ -88,11 +88,15 @@ std::filesystem::path fs_path(const QString& path) { return std::filesystem::pat
 } // namespace
 
 OtaManager::OtaManager(const QString& data_dir, Dependencies deps, QObject* parent)
-    : QObject(parent), data_dir_(data_dir), deps_(std::move(deps)), network_(new QNetworkAccessManager(this))
+    : QObject(parent)
+    , data_dir_(data_dir)
+    , deps_(std::move(deps))
+    , network_(deps_.network ? deps_.network : new QNetworkAccessManager(this))
 {
     QDir().mkpath(ota_dir());
     // A download cut short when the game last closed is of no use and may be large.
     QFile::remove(pck_tmp_path());
+    AtomicFile::remove_leftovers(state_path());
     read_state();
 }
 

@@ -35,6 +35,9 @@ public:
         I18n* i18n = nullptr;         // status texts; may be absent (the key is the text)
         // The server's base address (OnlineManager::base_url), read at every check.
         std::function<QString()> base_url;
+        // Where the GETs go. Absent: a network access manager of the updater's own. Fuzzers hand in
+        // one that answers without touching a socket; it must outlive the updater.
+        QNetworkAccessManager* network = nullptr;
     };
 
     OtaManager(const QString& data_dir, Dependencies deps, QObject* parent = nullptr);

@@ -7,6 +7,8 @@
 SettingsFile::SettingsFile(const QString& data_dir)
     : path_(QDir(data_dir).filePath(QStringLiteral("settings.json")))
 {
+    // Three services share the file and each starts with this; the first one cleans up.
+    AtomicFile::remove_leftovers(path_);
 }
 
 QJsonValue SettingsFile::read_key(const QString& key) const

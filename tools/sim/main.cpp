@@ -1,6 +1,7 @@
 #include "Simulator.h"
 
 #include "app/Fonts.h"
+#include "core/GameState.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -52,8 +53,9 @@ int main(int argc, char** argv)
     const QCommandLineOption json_opt("json", "Print the end state as one JSON object.");
     const QCommandLineOption csv_opt("csv", "Write one row per simulated second.", "FILE");
     const QCommandLineOption chart_opt("chart", "Draw cash and net rate over time as a PNG.", "FILE.png");
+    const QCommandLineOption write_save_opt("write-save", "Write the end state as a save file.", "FILE");
     parser.addOptions({seconds_opt, days_opt, dt_opt, seed_opt, now_opt, save_opt, strategy_opt, lang_opt, json_opt,
-                       csv_opt, chart_opt});
+                       csv_opt, chart_opt, write_save_opt});
     parser.process(*app);
 
     Simulator::Options options;
@@ -102,6 +104,12 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(chart_opt) && !sim.chart().save(parser.value(chart_opt), "PNG"))
         return fail(QStringLiteral("cannot write %1").arg(parser.value(chart_opt)));
+    if (parser.isSet(write_save_opt)) {
+        QFile file(parser.value(write_save_opt));
+        const QByteArray save = QJsonDocument(sim.game().serialize_save()).toJson(QJsonDocument::Compact);
+        if (!file.open(QIODevice::WriteOnly) || file.write(save) != save.size())
+            return fail(QStringLiteral("cannot write %1").arg(parser.value(write_save_opt)));
+    }
 
     QTextStream out(stdout);
     if (parser.isSet(json_opt)) {

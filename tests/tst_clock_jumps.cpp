@@ -1,0 +1,188 @@
+#include "CannedNetwork.h"
+#include "TestSupport.h"
+
+#include "core/FrameDriver.h"
+#include "core/OnlineManager.h"
+#include "core/OtaManager.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+// A clock that jumps: the steady frame clock stepping back or leaping ahead, and the system's Unix
+// time set backwards or forwards by days while the game runs or between runs.
+class TestClockJumps : public QObject {
+    Q_OBJECT
+
+private slots:
+    void frames_stay_sane_data();
+    void frames_stay_sane();
+    void timers_keep_their_pace_after_a_jump_data();
+    void timers_keep_their_pace_after_a_jump();
+    void wall_clock_set_during_a_run_data();
+    void wall_clock_set_during_a_run();
+};
+
+namespace {
+
+constexpr qint64 SECOND_NS = 1'000'000'000;
+constexpr double DAY = 86400;
+
+// A steady clock the test moves by hand.
+struct ManualClock {
+    qint64 ns = 5 * SECOND_NS;
+    FrameDriver::SteadyClock source() { return [this] { return ns; }; }
+    void advance(double seconds) { ns += qint64(seconds * 1e9); }
+};
+
+} // namespace
+
+void TestClockJumps::frames_stay_sane_data()
+{
+    QTest::addColumn<QList<double>>("steps");    // seconds the steady clock moves before each frame
+    QTest::addColumn<QList<double>>("expected"); // the frame lengths handed out
+
+    QTest::newRow("steady") << QList<double>{0.016, 0.017} << QList<double>{0.016, 0.017};
+    QTest::newRow("steps back a day, then runs on") << QList<double>{-DAY, 0.016} << QList<double>{0.0, 0.016};
+    QTest::newRow("leaps three days, then runs on") << QList<double>{3 * DAY, 0.016}
+                                                    << QList<double>{FrameDriver::MAX_FRAME_SECONDS, 0.016};
+    QTest::newRow("a second and a bit") << QList<double>{1.5} << QList<double>{FrameDriver::MAX_FRAME_SECONDS};
+}
+
+void TestClockJumps::frames_stay_sane()
+{
+    QFETCH(QList<double>, steps);
+    QFETCH(QList<double>, expected);
+    ManualClock clock;
+    FrameDriver frames(nullptr, clock.source());
+    QSignalSpy handed(&frames, &FrameDriver::frame);
+    frames.start();
+    frames.stop(); // frames come from the test alone
+
+    for (double step : steps) {
+        clock.advance(step);
+        frames.tick();
+    }
+    QCOMPARE(handed.count(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(handed.at(i).at(0).toDouble(), expected[i]);
+}
+
+void TestClockJumps::timers_keep_their_pace_after_a_jump_data()
+{
+    QTest::addColumn<double>("jump");
+    QTest::newRow("no jump") << 0.0;
+    QTest::newRow("steady clock steps back a day") << -DAY;
+    QTest::newRow("steady clock leaps three days") << 3 * DAY;
+}
+
+// The clock, the autosave, the save sync and the updater run off the frames: 30 s of play, the
+// jump, 60 s more. Whatever the jump, nothing fires in a burst, nothing stalls, and no frame runs
+// time backwards.
+void TestClockJumps::timers_keep_their_pace_after_a_jump()
+{
+    QFETCH(double, jump);
+    GameFixture f;
+    GameState& game = f.start();
+    int saves = 0;
+    game.set_save_sink([&](const GameState&) { ++saves; });
+    QSignalSpy days(&game, &GameState::gossip_added);
+
+    Canned::Network network([](const Canned::Request&) { return Canned::Answer{200, R"({"ok":true})"}; });
+    OnlineManager::Dependencies deps;
+    deps.config = &f.config;
+    deps.game = &game;
+    deps.random = &f.random;
+    deps.unix_now = [&] { return f.now; };
+    deps.network = &network;
+    OnlineManager online(f.dir.path(), deps, QStringLiteral("https://game.test"));
+    online.auth_token = QStringLiteral("tok");
+    OtaManager::Dependencies ota_deps;
+    ota_deps.network = &network;
+    OtaManager ota(f.dir.path(), ota_deps);
+
+    ManualClock clock;
+    FrameDriver frames(nullptr, clock.source());
+    QObject::connect(&frames, &FrameDriver::frame, &game, &GameState::process_frame);
+    QObject::connect(&frames, &FrameDriver::frame, &online, &OnlineManager::process_frame);
+    QObject::connect(&frames, &FrameDriver::frame, &ota, &OtaManager::process_frame);
+    QList<double> handed;
+    QObject::connect(&frames, &FrameDriver::frame, [&](double dt) { handed << dt; });
+    frames.start();
+    frames.stop();
+
+    const auto play = [&](double seconds) {
+        for (double t = 0; t < seconds - 1e-9; t += 0.05) {
+            const double lifetime = game.lifetime_earnings;
+            clock.advance(0.05);
+            frames.tick();
+            QVERIFY(game.lifetime_earnings >= lifetime);
+        }
+    };
+    play(30);
+    clock.advance(jump);
+    frames.tick();
+    play(60.5);
+
+    QVERIFY(std::all_of(handed.begin(), handed.end(), [](double dt) { return dt >= 0 && dt <= 1.0; }));
+    // 90.5 s of play, 91.5 s at most (the jump adds one capped frame): one new day, nine autosaves
+    // plus the day's save, two syncs.
+    QCOMPARE(game.day_count, 2);
+    QCOMPARE(days.count(), 1);
+    QCOMPARE(saves, 10);
+    QCOMPARE(std::count_if(network.requests().begin(), network.requests().end(),
+                           [](const Canned::Request& r) { return r.url.path() == QLatin1String("/api/save/sync"); }),
+             2);
+    QVERIFY(game.lifetime_earnings > 6.5 * 85 && game.lifetime_earnings < 6.6 * 92);
+}
+
+void TestClockJumps::wall_clock_set_during_a_run_data()
+{
+    QTest::addColumn<double>("set_by");       // seconds the Unix clock is set by while the game runs
+    QTest::addColumn<double>("away");         // real seconds between the last save and the next start
+    QTest::addColumn<qint64>("offline_seconds");
+
+    // The next start compares its clock with the last save's stamp, taken from the clock as it was.
+    QTest::newRow("set forward by days, corrected before the next start") << 3 * DAY << 600.0 << qint64(0);
+    QTest::newRow("set forward by days and left so") << 3 * DAY << 600.0 << qint64(600);
+    QTest::newRow("set back by a day, corrected before the next start") << -DAY << 600.0 << qint64(43200);
+    QTest::newRow("set back by an hour and left so") << -3600.0 << 600.0 << qint64(600);
+}
+
+void TestClockJumps::wall_clock_set_during_a_run()
+{
+    QFETCH(double, set_by);
+    QFETCH(double, away);
+    QFETCH(qint64, offline_seconds);
+    const bool corrected = QByteArray(QTest::currentDataTag()).contains("corrected");
+
+    GameFixture f;
+    GameState& game = f.start();
+    const qint64 real_start = f.now;
+    for (int i = 0; i < 40; ++i) // up to the first autosave
+        game.process_frame(0.25);
+    f.now += qint64(set_by);
+    // The game's own timers ignore the Unix clock: the autosave still comes after 10 s of frames.
+    int saves = 0;
+    game.set_save_sink([&](const GameState&) { ++saves; });
+    for (int i = 0; i < 39; ++i)
+        game.process_frame(0.25);
+    QCOMPARE(saves, 0);
+    game.process_frame(0.25);
+    QCOMPARE(saves, 1);
+    const QJsonObject save = game.serialize_save();
+    QCOMPARE(save.value("last_saved_unix").toInteger(), real_start + qint64(set_by));
+
+    GameFixture next;
+    QFile file(next.game->save_path());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(save).toJson());
+    file.close();
+    next.now = real_start + qint64(away) + (corrected ? 0 : qint64(set_by));
+    next.start();
+    QCOMPARE(next.game->pending_offline_seconds, offline_seconds);
+    QCOMPARE(next.game->lifetime_earnings >= game.lifetime_earnings, true);
+}
+
+QTEST_GUILESS_MAIN(TestClockJumps)
+#include "tst_clock_jumps.moc"
