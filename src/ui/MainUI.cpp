@@ -71,7 +71,12 @@ MainUI::MainUI(const QString& screenshot_dir, QWidget* parent, TabFactory make_t
     QMetaObject::invokeMethod(this, &MainUI::start, Qt::QueuedConnection);
 }
 
-MainUI::~MainUI() { qApp->removeEventFilter(this); }
+MainUI::~MainUI()
+{
+    qApp->removeEventFilter(this);
+    // The grab registered a gesture recogniser with the application; it goes with this screen.
+    QScroller::ungrabGesture(scroll_->viewport());
+}
 
 // ---- Building ------------------------------------------------------------------------------
 

@@ -158,9 +158,17 @@ void Modals::close_modal()
     emit modal_closed();
 }
 
+Modals::~Modals()
+{
+    if (scroll_)
+        QScroller::ungrabGesture(scroll_->viewport());
+}
+
 void Modals::remove_modal()
 {
     if (scroll_) {
+        // Every grab registers a gesture recogniser with the application until it is ungrabbed.
+        QScroller::ungrabGesture(scroll_->viewport());
         // Detached at once so a rebuild within the same press never sees the old elements; deleted
         // later because the press that asked for it may still be running inside them.
         scroll_->hide();

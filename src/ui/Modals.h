@@ -26,6 +26,7 @@ class Modals : public QWidget {
 
 public:
     explicit Modals(QWidget* parent = nullptr);
+    ~Modals() override;
 
     // Replaces any modal on screen; every opening builds the modal anew from the current state.
     void open_modal(const QString& modal_id, const QVariantMap& payload = {});
