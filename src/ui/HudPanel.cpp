@@ -1,5 +1,7 @@
 #include "ui/HudPanel.h"
 
+#include "ui/TabParts.h"
+
 #include "core/GameState.h"
 #include "core/Services.h"
 #include "ui/ColorMath.h"
@@ -105,21 +107,8 @@ UiIcon* fixed_icon(const QString& name, int sz, const QColor& col, const QColor&
     return icon;
 }
 
-QHBoxLayout* bare_row(int spacing)
-{
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    return row;
-}
-
-QVBoxLayout* bare_column(int spacing)
-{
-    auto* column = new QVBoxLayout;
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return column;
-}
+using TabParts::bare_column;
+using TabParts::bare_row;
 
 // A pill-shaped panel that holds a row of elements (make_pill holds one label only).
 RoundedPanel* row_pill(const QColor& fill, int pad_h, int pad_v, QHBoxLayout*& row, const QColor& border = {},
