@@ -1,4 +1,5 @@
 #include "TestHttpServer.h"
+#include "TestPack.h"
 
 #include "app/Fonts.h"
 #include "boot/Boot.h"
@@ -17,6 +18,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -108,6 +111,7 @@ private slots:
 
     void window_switches_from_splash_to_main_screen();
     void reload_returns_to_splash_and_game_keeps_running();
+    void a_pack_font_replaces_the_interface_font();
 };
 
 void TestBoot::initTestCase() { Fonts::install_application_font(); }
@@ -332,6 +336,33 @@ void TestBoot::reload_returns_to_splash_and_game_keeps_running()
     QVERIFY(ticks.count() >= 3);
     QVERIFY(game->lifetime_earnings > earned);
     QCOMPARE(window.main_ui(), second.data());
+}
+
+void TestBoot::a_pack_font_replaces_the_interface_font()
+{
+    QFile mono(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
+    if (!mono.open(QIODevice::ReadOnly))
+        QSKIP("fonts-dejavu-core has no monospaced face here");
+    QTemporaryDir dir;
+    const QString pack = dir.filePath(QStringLiteral("patch.pck"));
+    QVERIFY(!TestPack::build(dir.filePath(QStringLiteral("pack")), {{"assets/fonts/AppFont.ttf", mono.readAll()}}, pack)
+                 .isEmpty());
+    auto family = [] { return QFontInfo(QGuiApplication::font()).family(); };
+    QCOMPARE(family(), QStringLiteral("DejaVu Sans"));
+
+    // A reload with the same files keeps the face; a pack with another font file brings it in.
+    Fonts::install_application_font();
+    QCOMPARE(family(), QStringLiteral("DejaVu Sans"));
+    QVERIFY(Assets::mount_pack(pack));
+    Fonts::install_application_font();
+    QCOMPARE(family(), QStringLiteral("DejaVu Sans Mono"));
+    Fonts::install_application_font();
+    QCOMPARE(family(), QStringLiteral("DejaVu Sans Mono"));
+
+    // Without the pack the packaged face is back.
+    Assets::unmount_pack();
+    Fonts::install_application_font();
+    QCOMPARE(family(), QStringLiteral("DejaVu Sans"));
 }
 
 QTEST_MAIN(TestBoot)

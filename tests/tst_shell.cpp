@@ -89,7 +89,7 @@ struct ShellFixture {
     {
         ui = std::make_unique<MainUI>(screenshot_dir, nullptr, [this](int index) {
             auto* tab = new SpyTab(index, index == 6);
-            spies.append(tab);
+            made[index] = tab;
             return tab;
         });
         ui->resize(540, 960);
@@ -101,14 +101,17 @@ struct ShellFixture {
 
     GameState& game() { return *services->game(); }
     void frame(double delta) { emit services->frames()->frame(delta); }
+    // The slot's screen, built now if the shell has not needed it yet.
+    SpyTab& spy(int index) { return *static_cast<SpyTab*>(ui->tab(index)); }
 
     QTemporaryDir dir;
     std::unique_ptr<Services> services;
-    QList<SpyTab*> spies;
+    // The screens the shell has asked for so far, read without building or refreshing any.
+    QVector<SpyTab*> made = QVector<SpyTab*>(MainUI::TAB_COUNT, nullptr);
     std::unique_ptr<MainUI> ui;
 };
 
-int visible_tab(const MainUI& ui)
+int visible_tab(MainUI& ui)
 {
     int found = -1;
     for (int i = 0; i < MainUI::TAB_COUNT; ++i) {
@@ -169,6 +172,7 @@ private slots:
     void offline_earnings_later();
     void escape_closes_modal_data();
     void escape_closes_modal();
+    void tabs_are_built_when_first_shown();
     void language_change_rebuilds_every_tab();
     void theme_change_recolours();
     void layout_on_canvas();
@@ -193,7 +197,7 @@ void TestShell::switch_tab()
     ShellFixture f;
     MainUI& ui = f.make_ui();
     ui._switch_tab(3);
-    const int dynamic_before = f.spies[active]->dynamic_count;
+    const int dynamic_before = f.spy(active).dynamic_count;
 
     ui._switch_tab(index);
 
@@ -203,8 +207,8 @@ void TestShell::switch_tab()
     QCOMPARE(ui.hud()->compact_form()->isVisibleTo(&ui), active != 0);
     for (int i = 0; i < MainUI::TAB_COUNT; ++i)
         QCOMPARE(ui.nav_bar()->item(i)->is_selected(), i == active);
-    QCOMPARE(f.spies[active]->dynamic_count, dynamic_before + 1);
-    QCOMPARE(f.spies[6]->sub_count, active == 6 ? 1 : 0);
+    QCOMPARE(f.spy(active).dynamic_count, dynamic_before + 1);
+    QCOMPARE(f.spy(6).sub_count, active == 6 ? 1 : 0);
 }
 
 void TestShell::reselecting_scrolls_back_to_top()
@@ -216,12 +220,12 @@ void TestShell::reselecting_scrolls_back_to_top()
     QScrollBar* bar = ui.scroll_area()->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     bar->setValue(600);
-    const int dynamic_before = f.spies[1]->dynamic_count;
+    const int dynamic_before = f.spy(1).dynamic_count;
 
     ui._switch_tab(1);
 
     QCOMPARE(bar->value(), 0);
-    QCOMPARE(f.spies[1]->dynamic_count, dynamic_before + 1);
+    QCOMPARE(f.spy(1).dynamic_count, dynamic_before + 1);
 }
 
 void TestShell::presses_switch_tabs_data()
@@ -396,12 +400,12 @@ void TestShell::state_changed_refreshes_active_tab()
     ShellFixture f;
     MainUI& ui = f.make_ui();
     ui._switch_tab(4);
-    const int staff_before = f.spies[4]->dynamic_count;
-    const int shop_before = f.spies[0]->dynamic_count;
+    const int staff_before = f.spy(4).dynamic_count;
+    const int shop_before = f.spy(0).dynamic_count;
     f.game().cash = 987654;
     emit f.game().state_changed();
-    QCOMPARE(f.spies[4]->dynamic_count, staff_before + 1);
-    QCOMPARE(f.spies[0]->dynamic_count, shop_before);
+    QCOMPARE(f.spy(4).dynamic_count, staff_before + 1);
+    QCOMPARE(f.spy(0).dynamic_count, shop_before);
     QCOMPARE(ui.hud()->compact().cash->text(), UIHelpers::fmt_money(987654));
 }
 
@@ -528,6 +532,40 @@ void TestShell::escape_closes_modal()
     QCOMPARE(ui.modals()->is_open(), stays_open);
 }
 
+void TestShell::tabs_are_built_when_first_shown()
+{
+    ShellFixture f;
+    MainUI& ui = f.make_ui();
+    auto built = [&f] {
+        QList<int> indices;
+        for (int i = 0; i < MainUI::TAB_COUNT; ++i) {
+            if (f.made[i])
+                indices.append(i);
+        }
+        return indices;
+    };
+    QCOMPARE(built(), QList<int>{0});
+
+    ui._switch_tab(4);
+    SpyTab* staff = f.made[4];
+    QCOMPARE(built(), (QList<int>{0, 4}));
+    QVERIFY(staff->isVisibleTo(&ui));
+    QVERIFY(!f.made[0]->isVisibleTo(&ui));
+
+    // Going back and forth reuses the screens.
+    ui._switch_tab(0);
+    ui._switch_tab(4);
+    QCOMPARE(built(), (QList<int>{0, 4}));
+    QCOMPARE(f.made[4], staff);
+    QCOMPARE(staff->full_count, 0);
+
+    // A late screen asks for modals and tabs like the first.
+    emit staff->switch_tab(2);
+    QCOMPARE(ui.active_tab(), 2);
+    emit f.made[2]->open_modal(QStringLiteral("settings"), {});
+    QVERIFY(ui.modals()->is_open());
+}
+
 void TestShell::language_change_rebuilds_every_tab()
 {
     ShellFixture f;
@@ -537,14 +575,20 @@ void TestShell::language_change_rebuilds_every_tab()
 
     service<I18n>()->set_language(QStringLiteral("en"));
 
-    for (SpyTab* spy : f.spies)
-        QCOMPARE(spy->full_count, 1);
+    // The shown tab is rebuilt at once; the shop, built but hidden, waits until it shows again.
+    QCOMPARE(f.made[1]->full_count, 1);
+    QCOMPARE(f.made[0]->full_count, 0);
     const QStringList english = {"Shop", "Upgrade", "Store", "Quests", "Staff", "Branch", "Market"};
     for (int i = 0; i < MainUI::TAB_COUNT; ++i) {
+        const bool built_before = f.made[i] != nullptr;
         ui._switch_tab(i);
-        QCOMPARE(f.spies[i]->label->text(), english[i]);
+        QCOMPARE(f.made[i]->label->text(), english[i]);
+        QCOMPARE(f.made[i]->full_count, built_before ? 1 : 0);
         QCOMPARE(ui.nav_bar()->item(i)->label()->text(), english[i]);
     }
+    // Showing a tab again does not rebuild it again.
+    ui._switch_tab(0);
+    QCOMPARE(f.made[0]->full_count, 1);
     // The HUD was built anew: the caption is in English and the values were filled in again.
     ui._switch_tab(1);
     QCOMPARE(ui.hud()->compact_form()->findChild<UiLabel*>()->text(), QStringLiteral("CASH"));
@@ -653,7 +697,7 @@ void TestShell::screenshot_tour()
                                                : ThemeManager::LIGHT_PALETTE().value(QStringLiteral("bg"))));
     }
     QCOMPARE(QDir(dir).entryList(QDir::Files).size(), 6);
-    QVERIFY(f.spies[6]->sub_count >= 2); // the switch and the tour's own reload after the wait
+    QVERIFY(f.spy(6).sub_count >= 2); // the switch and the tour's own reload after the wait
     // The dark theme of the last step stays.
     QVERIFY(service<ThemeManager>()->is_dark());
     QVERIFY(ThemeManager(f.dir.path()).is_dark());

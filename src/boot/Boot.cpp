@@ -132,7 +132,7 @@ void Boot::run_start_sequence()
     if (ota)
         ota->mount_installed_pck_on_boot();
     if (const std::optional<QByteArray> data = Assets::read(QStringLiteral("assets/images/app_icon.png")))
-        app_icon_.loadFromData(*data);
+        app_icon_.loadFromData(*data, "PNG");
     icon_->setPixmap(icon_pixmap(app_icon_, devicePixelRatioF()));
 
     // 2: the check reports later, on whatever screen is showing by then.

@@ -31,6 +31,8 @@ QSize GameWindow::sizeHint() const { return {DEFAULT_WIDTH, DEFAULT_HEIGHT}; }
 
 void GameWindow::show_boot()
 {
+    // Text is laid out once in the game's font; the splash's pack rarely brings another one.
+    Fonts::install_application_font();
     auto* boot = new Boot(this);
     connect(boot, &Boot::handover_requested, this, &GameWindow::show_main);
     boot_ = boot;

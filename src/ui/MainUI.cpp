@@ -60,10 +60,10 @@ bool has_touch_screen()
 } // namespace
 
 MainUI::MainUI(const QString& screenshot_dir, QWidget* parent, TabFactory make_tab)
-    : QWidget(parent), screenshot_dir_(screenshot_dir)
+    : QWidget(parent), screenshot_dir_(screenshot_dir), make_tab_(make_tab ? std::move(make_tab) : TabFactory(make_game_tab))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    build(make_tab ? make_tab : TabFactory(make_game_tab));
+    build();
     subscribe();
     _switch_tab(TAB_SHOP);
     _refresh_hud();
@@ -80,7 +80,7 @@ MainUI::~MainUI()
 
 // ---- Building ------------------------------------------------------------------------------
 
-void MainUI::build(const TabFactory& make_tab)
+void MainUI::build()
 {
     bg_ = UIHelpers::color(QStringLiteral("bg"), STYLE.bg_fallback);
 
@@ -93,20 +93,10 @@ void MainUI::build(const TabFactory& make_tab)
     // A phone screen shows no bar: the column scrolls by dragging (and by the wheel on desktops).
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* column = new QWidget;
-    auto* tab_layout = new QVBoxLayout(column);
-    tab_layout->setContentsMargins(STYLE.tab_margins);
-    tab_layout->setSpacing(0);
-    for (int i = 0; i < TAB_COUNT; ++i) {
-        TabScreen* screen = make_tab(i);
-        screen->hide();
-        tab_layout->addWidget(screen);
-        tabs_.append(screen);
-        connect(screen, &TabScreen::open_modal, this, [this](const QString& id, const QVariantMap& payload) {
-            _open_modal(id, payload);
-        });
-        connect(screen, &TabScreen::switch_tab, this, &MainUI::_switch_tab);
-    }
-    tab_layout->addStretch(1);
+    tab_layout_ = new QVBoxLayout(column);
+    tab_layout_->setContentsMargins(STYLE.tab_margins);
+    tab_layout_->setSpacing(0);
+    tab_layout_->addStretch(1);
     scroll_->setWidget(column);
     // The shell's background shows through; setWidget would have the column paint over it.
     scroll_->viewport()->setAutoFillBackground(false);
@@ -184,21 +174,48 @@ void MainUI::start()
                               {QStringLiteral("amount"), game->pending_offline_amount}});
 }
 
+TabScreen* MainUI::ensure_tab(int index)
+{
+    TabScreen*& screen = tabs_[index];
+    if (!screen) {
+        screen = make_tab_(index);
+        screen->hide();
+        // One screen shows at a time, so the order in the column does not matter; the stretch stays last.
+        tab_layout_->insertWidget(0, screen);
+        connect(screen, &TabScreen::open_modal, this, [this](const QString& id, const QVariantMap& payload) {
+            _open_modal(id, payload);
+        });
+        connect(screen, &TabScreen::switch_tab, this, &MainUI::_switch_tab);
+        stale_[index] = false;
+    } else if (stale_[index]) {
+        stale_[index] = false;
+        screen->refresh_full();
+    }
+    return screen;
+}
+
+TabScreen* MainUI::tab(int index)
+{
+    if (index < 0 || index >= TAB_COUNT)
+        return nullptr;
+    return ensure_tab(index);
+}
+
 // ---- Operations ----------------------------------------------------------------------------
 
 void MainUI::_switch_tab(int index)
 {
     active_tab_ = std::clamp(index, 0, TAB_COUNT - 1);
     for (int i = 0; i < TAB_COUNT; ++i) {
-        if (i != active_tab_)
+        if (i != active_tab_ && tabs_[i])
             tabs_[i]->hide();
     }
-    tabs_[active_tab_]->show();
+    TabScreen* screen = ensure_tab(active_tab_);
+    screen->show();
     hud_->set_compact(active_tab_ != TAB_SHOP);
     QScroller::scroller(scroll_->viewport())->stop();
     scroll_->verticalScrollBar()->setValue(0);
     nav_->set_active(active_tab_);
-    TabScreen* screen = tabs_[active_tab_];
     screen->refresh_dynamic();
     if (active_tab_ == TAB_HAL) {
         if (OnlineManager* online = service<OnlineManager>())
@@ -232,8 +249,12 @@ void MainUI::_rebuild_all_text()
     update();
     hud_->rebuild();
     nav_->rebuild_look();
-    for (TabScreen* screen : tabs_)
-        screen->refresh_full();
+    for (int i = 0; i < TAB_COUNT; ++i) {
+        if (i == active_tab_)
+            tabs_[i]->refresh_full();
+        else
+            stale_[i] = tabs_[i] != nullptr;
+    }
     nav_->retranslate();
     nav_->set_active(active_tab_);
     _refresh_hud();

@@ -9,6 +9,7 @@
 #include <functional>
 
 class AwningStrip;
+class QBoxLayout;
 class HudPanel;
 class Modals;
 class NavBar;
@@ -49,7 +50,8 @@ public:
 
     int active_tab() const { return active_tab_; }
     bool screenshot_mode() const { return !screenshot_dir_.isEmpty(); }
-    TabScreen* tab(int index) const { return tabs_.value(index); }
+    // The screen of one slot, up to date; a slot that was never shown builds its screen here.
+    TabScreen* tab(int index);
     HudPanel* hud() const { return hud_; }
     NavBar* nav_bar() const { return nav_; }
     Toast* toast() const { return toast_; }
@@ -63,7 +65,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void build(const TabFactory& make_tab);
+    void build();
+    TabScreen* ensure_tab(int index);
     void subscribe();
     void start();
     void relayout();
@@ -73,7 +76,12 @@ private:
     QColor bg_;
     int active_tab_ = 0;
     QScrollArea* scroll_ = nullptr;
-    QVector<TabScreen*> tabs_;
+    TabFactory make_tab_;
+    QBoxLayout* tab_layout_ = nullptr;
+    // Screens are built on their first showing, and a language, theme or catalogue change rebuilds
+    // a hidden screen when it shows again: a tab the player never opens costs nothing at start.
+    QVector<TabScreen*> tabs_ = QVector<TabScreen*>(TAB_COUNT, nullptr);
+    QVector<bool> stale_ = QVector<bool>(TAB_COUNT, false);
     HudPanel* hud_ = nullptr;
     AwningStrip* awning_ = nullptr;
     NavBar* nav_ = nullptr;

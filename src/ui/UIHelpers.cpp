@@ -16,6 +16,7 @@
 #include "ui/UiProgressBar.h"
 
 #include <QBoxLayout>
+#include <QFileInfo>
 #include <QHash>
 #include <QLayout>
 
@@ -178,7 +179,9 @@ QImage UIHelpers::load_tex_safe(const QString& path)
     const std::optional<QByteArray> data = Assets::read(path);
     if (!data)
         return {};
-    const QImage image = QImage::fromData(*data);
+    // Naming the format by the file's suffix spares probing every image plugin.
+    const QByteArray format = QFileInfo(path).suffix().toLatin1();
+    const QImage image = QImage::fromData(*data, format.isEmpty() ? nullptr : format.constData());
     if (!image.isNull())
         cache.insert(path, image);
     return image;
