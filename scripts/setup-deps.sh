@@ -3,7 +3,7 @@
 # the missing ones, so that a set-up machine passes straight through.
 set -euo pipefail
 
-packages=(cmake g++ make qt6-base-dev qt6-multimedia-dev libgl-dev fonts-dejavu-core libbenchmark-dev
+packages=(cmake g++ make qt6-base-dev qt6-multimedia-dev libgl-dev libfontconfig-dev fonts-dejavu-core libbenchmark-dev
     # The game server: HTTP on standalone asio, password hashing, the SQL drivers, and a PostgreSQL
     # server for the tests that run on PostgreSQL.
     pkg-config librestinio-dev libasio-dev libsodium-dev libqt6sql6-sqlite libqt6sql6-psql postgresql)

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QtDebug>
 
+#include <fontconfig/fontconfig.h>
+
 namespace {
 // Looked up like every other asset, so a mounted patch pack can replace it. The interface draws
 // every weight from this one face: the bold look is an outline, never a bold font.
@@ -25,6 +27,40 @@ Installed& installed()
 {
     static Installed face;
     return face;
+}
+
+// The game shows its own face only, so the desktop's font configuration (dozens of rule files,
+// parsed at start and run again for every font size the screens use) has nothing to decide. A
+// short configuration of our own keeps the system's font folders and caches, for glyphs our face
+// lacks, and the rendering Debian sets by default, so the text looks the same on every desktop.
+// Fontconfig reads its configuration when Qt first lays out text; this one must be in place before.
+const char kFontConfig[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts</dir>
+  <dir>/usr/local/share/fonts</dir>
+  <dir prefix="xdg">fonts</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+  <match target="pattern"><edit name="hintstyle" mode="append"><const>hintslight</const></edit></match>
+  <match target="pattern"><edit name="lcdfilter" mode="append"><const>lcddefault</const></edit></match>
+</fontconfig>
+)";
+
+void use_own_font_config()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    FcConfig* config = FcConfigCreate();
+    if (!config)
+        return;
+    // Without it fontconfig falls back on the desktop's configuration, which works, only slower.
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontConfig), FcTrue)
+        || !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config)) {
+        FcConfigDestroy(config);
+    }
 }
 
 // The font file's bytes. A packaged file is read in place from the program image, where it stays
@@ -44,6 +80,7 @@ namespace Fonts {
 
 void install_application_font()
 {
+    use_own_font_config();
     // The interface font is embedded so that Turkish letters and the lira sign render the same on
     // every machine, whatever fonts the system has.
     const QString path = Assets::resolve(kFontFile);
