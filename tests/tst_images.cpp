@@ -19,12 +19,12 @@ void TestImages::packaged_image_data()
     QTest::addColumn<QString>("asset");
     QTest::addColumn<int>("size");
     QTest::newRow("app icon") << "assets/images/app_icon.png" << 256;
-    QTest::newRow("player") << "assets/images/avatar_player.png" << 256;
-    QTest::newRow("tax collector") << "assets/images/npc_tahsin.png" << 256;
+    QTest::newRow("player") << "assets/images/avatar_player.png" << 168;
+    QTest::newRow("tax collector") << "assets/images/npc_tahsin.png" << 168;
     // The staff rows come from the roster itself, so a portrait path without a file is caught.
     const GameConfig config;
     for (const StaffDef& staff : config.STAFF_ROSTER())
-        QTest::newRow(qPrintable(staff.id)) << staff.portrait_path << 256;
+        QTest::newRow(qPrintable(staff.id)) << staff.portrait_path << 168;
 }
 
 void TestImages::packaged_image()

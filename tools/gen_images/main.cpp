@@ -956,16 +956,20 @@ struct Picture {
 constexpr double PORTRAIT_ANCHOR = 196.0;
 constexpr double PORTRAIT_ZOOM = 1.15;
 
+// Portraits are shown at most 84 px across (the welcome dialog); this is twice that, sharp on
+// high-density screens; every start decodes the player's, so it is no larger.
+constexpr int PORTRAIT_PX = 168;
+
 const Picture PICTURES[] = {
     {"app_icon", 256, false, draw_app_icon},
-    {"avatar_player", 256, true, draw_player},
-    {"staff_hasan", 256, true, draw_hasan},
-    {"staff_ayse", 256, true, draw_ayse},
-    {"staff_emre", 256, true, draw_emre},
-    {"staff_zeynep", 256, true, draw_zeynep},
-    {"staff_kemal", 256, true, draw_kemal},
-    {"staff_fatma", 256, true, draw_fatma},
-    {"npc_tahsin", 256, true, draw_tahsin},
+    {"avatar_player", PORTRAIT_PX, true, draw_player},
+    {"staff_hasan", PORTRAIT_PX, true, draw_hasan},
+    {"staff_ayse", PORTRAIT_PX, true, draw_ayse},
+    {"staff_emre", PORTRAIT_PX, true, draw_emre},
+    {"staff_zeynep", PORTRAIT_PX, true, draw_zeynep},
+    {"staff_kemal", PORTRAIT_PX, true, draw_kemal},
+    {"staff_fatma", PORTRAIT_PX, true, draw_fatma},
+    {"npc_tahsin", PORTRAIT_PX, true, draw_tahsin},
 };
 
 QImage render(const Picture& picture)
