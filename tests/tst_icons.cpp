@@ -92,6 +92,8 @@ private slots:
     void coin_glyph_font_size_follows_the_size_data();
     void coin_glyph_font_size_follows_the_size();
 
+    void widget_paints_what_the_drawing_paints_data();
+    void widget_paints_what_the_drawing_paints();
     void make_sets_name_colours_and_minimum_size();
     void invalid_colours_keep_the_current_ones();
     void set_color_leaves_the_secondary_parts_data();
@@ -316,6 +318,57 @@ void TestIcons::set_color_leaves_the_secondary_parts()
     QVERIFY(count_opaque(before, PRIMARY) > 0);
     QCOMPARE(count_opaque(after, PRIMARY), 0);
     QCOMPARE(count_opaque(after, recoloured), count_opaque(before, PRIMARY));
+}
+
+// The widget keeps each drawing as a picture; over a background it must give what drawing the
+// shapes straight onto that background gives, and a new colour must show at once.
+void TestIcons::widget_paints_what_the_drawing_paints_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("side");
+    for (const auto& [name, uses_secondary] : ICONS) {
+        for (const int side : {13, 21, 34})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(name).arg(side))) << name << side;
+    }
+}
+
+void TestIcons::widget_paints_what_the_drawing_paints()
+{
+    QFETCH(QString, name);
+    QFETCH(int, side);
+    const QColor background(0xE8, 0xEF, 0xE2);
+    auto direct = [&](const QColor& primary) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(background);
+        QPainter painter(&image);
+        UiIcon::paint_icon(painter, QRectF(0, 0, side, side), name, primary, SECONDARY);
+        return image;
+    };
+    auto widget = [&](UiIcon& icon) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(background);
+        icon.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    auto near = [](const QImage& a, const QImage& b) {
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2
+                    || std::abs(qBlue(p) - qBlue(q)) > 2)
+                    return false;
+            }
+        }
+        return true;
+    };
+
+    std::unique_ptr<UiIcon> icon(UiIcon::make(name, side, PRIMARY, SECONDARY));
+    icon->resize(side, side);
+    QVERIFY(near(widget(*icon), direct(PRIMARY)));
+    // Painted again in another colour, the icon shows the new one.
+    const QColor coral(0xFF, 0x8A, 0x75);
+    icon->set_color(coral);
+    QVERIFY(near(widget(*icon), direct(coral)));
 }
 
 QTEST_MAIN(TestIcons)

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -522,8 +523,55 @@ void UiIcon::paint_icon(QPainter& painter, const QRectF& rect, const QString& na
     painter.restore();
 }
 
+namespace {
+
+// An icon is repainted far more often than it changes (with every repaint of the card or dialog
+// under it), so each drawing is kept as a picture per name, size and colours, shared by every icon
+// that shows it. Source-over is associative: the picture copied over the background gives what
+// drawing the shapes one by one over it gives.
+struct PictureKey {
+    QString name;
+    QSize size;
+    QRgb primary = 0;
+    QRgb secondary = 0;
+    qreal dpr = 1;
+    bool operator==(const PictureKey&) const = default;
+};
+
+size_t qHash(const PictureKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.name, key.size.width(), key.size.height(), key.primary, key.secondary, key.dpr);
+}
+
+// Far more than the screens show at once; a language or theme change may fill it with new colours.
+constexpr qsizetype MAX_PICTURES = 512;
+
+QHash<PictureKey, QImage>& pictures()
+{
+    static QHash<PictureKey, QImage> cache;
+    return cache;
+}
+
+} // namespace
+
 void UiIcon::paintEvent(QPaintEvent*)
 {
+    const qreal dpr = devicePixelRatioF();
+    const PictureKey key{icon_name_, size(), icon_color_.rgba(), secondary_color_.rgba(), dpr};
+    QHash<PictureKey, QImage>& cache = pictures();
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd()) {
+        if (cache.size() >= MAX_PICTURES)
+            cache.clear();
+        QImage picture(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))),
+                       QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        paint_icon(painter, QRectF(rect()), icon_name_, icon_color_, secondary_color_);
+        painter.end();
+        it = cache.insert(key, picture);
+    }
     QPainter painter(this);
-    paint_icon(painter, rect(), icon_name_, icon_color_, secondary_color_);
+    painter.drawImage(QPointF(0, 0), *it);
 }
