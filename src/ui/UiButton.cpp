@@ -62,10 +62,15 @@ QRectF UiButton::body_rect() const { return QRectF(rect().marginsRemoved(shadow_
 
 QSize UiButton::sizeHint() const
 {
-    const QFontMetricsF metrics(font());
+    if (measured_size_.isEmpty() || measured_text_ != text() || measured_font_ != font()) {
+        const QFontMetricsF metrics(font());
+        measured_text_ = text();
+        measured_font_ = font();
+        measured_size_ = QSizeF(metrics.horizontalAdvance(text()), metrics.height());
+    }
     const QMargins m = contentsMargins();
-    QSize hint(int(std::ceil(metrics.horizontalAdvance(text()))) + m.left() + m.right(),
-               int(std::ceil(metrics.height())) + m.top() + m.bottom());
+    QSize hint(int(std::ceil(measured_size_.width())) + m.left() + m.right(),
+               int(std::ceil(measured_size_.height())) + m.top() + m.bottom());
     if (layout())
         hint = hint.expandedTo(layout()->totalSizeHint());
     return hint;

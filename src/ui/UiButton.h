@@ -5,6 +5,9 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
+#include <QSizeF>
+#include <QString>
 
 // A push button painted by itself from four panel looks (normal, hover, pressed, disabled) with a
 // centred single line of text. It never takes keyboard focus and shows a pointing hand. The room
@@ -47,4 +50,8 @@ private:
     Looks looks_;
     PanelPainter painter_;
     bool hovered_ = false;
+    // Layouts ask for the size hint many times per pass; the text is measured once per text and font.
+    mutable QString measured_text_;
+    mutable QFont measured_font_;
+    mutable QSizeF measured_size_;
 };
