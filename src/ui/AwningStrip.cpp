@@ -100,18 +100,33 @@ void AwningStrip::apply_theme()
 
 void AwningStrip::paintEvent(QPaintEvent*)
 {
+    if (width() <= 2 || height() <= 2)
+        return;
+    // The strip changes with its size and colours only, and is covered by every full repaint of the
+    // screen: it is drawn once into a picture and copied.
+    const ThemeManager* theme = service<ThemeManager>();
+    const QColor header = theme ? QColor::fromRgba(theme->get_color(QStringLiteral("header_bg"))) : STYLE.header_bg;
+    const PictureKey key{size(), devicePixelRatioF(), color_a_, color_b_, header, stripe_count_, stripe_height_};
+    if (picture_.isNull() || !(key == picture_key_)) {
+        picture_key_ = key;
+        picture_ = QImage((QSizeF(size()) * key.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture_.setDevicePixelRatio(key.dpr);
+        QPainter painter(&picture_);
+        draw(painter, header);
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), picture_);
+}
+
+void AwningStrip::draw(QPainter& painter, const QColor& header) const
+{
     const double w = width();
     const double h = height();
-    if (w <= 2 || h <= 2)
-        return;
-
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
 
     // Header colour behind everything: it shows between and under the scallops.
-    const ThemeManager* theme = service<ThemeManager>();
-    painter.fillRect(rect(), theme ? QColor::fromRgba(theme->get_color(QStringLiteral("header_bg"))) : STYLE.header_bg);
+    painter.fillRect(rect(), header);
 
     const int count = std::max(STYLE.min_stripes, stripe_count_);
     const double sw = w / count;

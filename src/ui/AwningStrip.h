@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
+#include <QSize>
 #include <QWidget>
 
 // The striped shop awning across the top of the main screen: flat stripes with scalloped lower
 // edges over the header colour. Takes its stripe colours from the palette when shown and follows
 // theme changes from then on. Ignores pointer input.
+class QPainter;
+
 class AwningStrip : public QWidget {
     Q_OBJECT
 
@@ -27,11 +31,23 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct PictureKey {
+        QSize size;
+        qreal dpr = 1;
+        QColor a, b, header;
+        int stripes = 0;
+        double stripe_height = 0;
+        bool operator==(const PictureKey&) const = default;
+    };
+
     void apply_theme();
+    void draw(QPainter& painter, const QColor& header) const;
 
     int stripe_count_;
     double stripe_height_;
     QColor color_a_;
     QColor color_b_;
     QColor shadow_color_;
+    PictureKey picture_key_;
+    QImage picture_;
 };
