@@ -77,9 +77,12 @@ void BM_LuckyWheelPaint(benchmark::State& state)
     install_font_once();
     LuckyWheelCanvas wheel;
     wheel.resize(248, 248);
-    wheel.set_angle(2.37);
+    double angle = 2.37;
     QImage image(wheel.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        // Every frame of a spin turns the wheel further.
+        angle += 0.013;
+        wheel.set_angle(angle);
         image.fill(Qt::transparent);
         wheel.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         benchmark::DoNotOptimize(image.constBits());

@@ -142,6 +142,7 @@ private slots:
     void wheel_slice_under_pointer();
     void wheel_starts_at_three_o_clock();
     void wheel_too_small_draws_nothing();
+    void wheel_at_rest_repaints_the_same();
 
     void sparkline_series_colours_data();
     void sparkline_series_colours();
@@ -561,6 +562,34 @@ void TestWidgets::wheel_too_small_draws_nothing()
     blank.fill(BACKGROUND);
     QCOMPARE(small, blank);
     EXPECT_PIXEL(paint(wheel, QSize(78, 78)), 39, 39, Qt::white);
+}
+
+// A wheel at rest keeps its picture between repaints; new slices or a turn show on the next paint.
+void TestWidgets::wheel_at_rest_repaints_the_same()
+{
+    auto differs = [](const QImage& a, const QImage& b) {
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+                if (std::abs(p.red() - q.red()) > 2 || std::abs(p.green() - q.green()) > 2
+                    || std::abs(p.blue() - q.blue()) > 2)
+                    return true;
+            }
+        }
+        return false;
+    };
+    LuckyWheelCanvas wheel;
+    wheel.set_angle(-PI / 2 - 0.6 * PI); // default slice 2 under the pointer; of six, slice 1
+    const QImage first = paint(wheel, QSize(248, 248));
+    EXPECT_PIXEL(first, 124, 124 - 90, QColor(0x2F, 0x6F, 0x9F));
+    for (int repaint = 0; repaint < 3; ++repaint)
+        QVERIFY(!differs(paint(wheel, QSize(248, 248)), first));
+
+    wheel.set_slices(labelled({"0", "1", "2", "3", "4", "5"}));
+    EXPECT_PIXEL(paint(wheel, QSize(248, 248)), 124, 124 - 90, GOLD);
+    paint(wheel, QSize(248, 248));
+    wheel.set_angle(0.0);
+    EXPECT_PIXEL(paint(wheel, QSize(248, 248)), 124, 124 - 90, QColor(0x25, 0x6B, 0x49));
 }
 
 void TestWidgets::sparkline_series_colours_data()

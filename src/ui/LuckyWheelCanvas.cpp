@@ -4,6 +4,7 @@
 
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -117,6 +118,8 @@ void LuckyWheelCanvas::set_slices(const QList<QVariantMap>& entries)
         const QColor text = luminance(fill) > STYLE.dark_label_above ? STYLE.dark_label : QColor(Qt::white);
         slices_.append({entry_label(entries[i]), fill, text});
     }
+    ++slices_generation_;
+    label_paths_.clear();
     update();
 }
 
@@ -165,10 +168,35 @@ void LuckyWheelCanvas::build_frame_layers(qreal dpr)
 
 void LuckyWheelCanvas::paintEvent(QPaintEvent*)
 {
+    if (std::min(width(), height()) / 2.0 - STYLE.margin <= STYLE.min_radius || slices_.isEmpty())
+        return;
+    QPainter painter(this);
+    const qreal dpr = painter.paintEngine()->paintDevice()->devicePixelRatioF();
+
+    // A spin paints every frame at a new angle, straight onto the screen. A wheel at rest is painted
+    // again with every repaint of the dialog around it: the second paint at the same angle keeps the
+    // picture, and later ones copy it.
+    const PaintKey key{wheel_angle_, size(), dpr, slices_generation_};
+    if (!(key == last_paint_)) {
+        last_paint_ = key;
+        picture_ = QImage();
+        draw(painter, dpr);
+        return;
+    }
+    if (picture_.isNull()) {
+        picture_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        picture_.setDevicePixelRatio(dpr);
+        picture_.fill(Qt::transparent);
+        QPainter picture_painter(&picture_);
+        draw(picture_painter, dpr);
+    }
+    painter.drawImage(QPointF(0, 0), picture_);
+}
+
+void LuckyWheelCanvas::draw(QPainter& painter, qreal dpr)
+{
     const QPointF c(width() / 2.0, height() / 2.0);
     const double r = std::min(width(), height()) / 2.0 - STYLE.margin;
-    if (r <= STYLE.min_radius || slices_.isEmpty())
-        return;
 
     // The wheel repaints on every frame of a spin. Qt hands large translucent and anti-aliased fills
     // to worker threads, which costs more than the drawing itself, so the picture is built from
@@ -176,8 +204,6 @@ void LuckyWheelCanvas::paintEvent(QPaintEvent*)
     // slices are filled without anti-aliasing under the rim (whose hole gives their smooth edge),
     // and each separator is two opaque half lines in the colours that white at 55 % gives over the
     // slices on either side, hiding the slices' stepped edges.
-    QPainter painter(this);
-    const qreal dpr = painter.paintEngine()->paintDevice()->devicePixelRatioF();
     if (layers_size_ != size() || layers_dpr_ != dpr)
         build_frame_layers(dpr);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -222,20 +248,28 @@ void LuckyWheelCanvas::paintEvent(QPaintEvent*)
     // Rim over the slices' outer ends.
     painter.drawImage(QPointF(0, 0), rim_layer_);
 
-    // Labels: along the circle, top towards the rim, upright at twelve o'clock.
+    // Labels: along the circle, top towards the rim, upright at twelve o'clock. Text turned to a new
+    // angle on every frame would be rasterised glyph by glyph anew each time; the outlines of the
+    // labels are laid out once and filled like any other shape.
     QFont font = painter.font();
     font.setPixelSize(STYLE.label_px);
-    painter.setFont(font);
-    const QFontMetricsF metrics(font);
+    if (label_font_ != font || label_paths_.size() != n) {
+        label_font_ = font;
+        label_paths_.clear();
+        const QFontMetricsF metrics(font);
+        for (const Slice& slice : slices_) {
+            QPainterPath path;
+            // In the turned frame +y points to the centre, so the baseline sits 4 px inwards.
+            path.addText(QPointF(-metrics.horizontalAdvance(slice.label) / 2, STYLE.label_baseline), font, slice.label);
+            label_paths_.append(path);
+        }
+    }
     for (qsizetype i = 0; i < n; ++i) {
         const double mid = wheel_angle_ + (double(i) + 0.5) * step;
         painter.save();
         painter.translate(on_circle(c, STYLE.label_radius * r, mid));
         painter.rotate((mid + PI / 2) * 180.0 / PI);
-        painter.setPen(slices_[i].text);
-        // In the turned frame +y points to the centre, so the baseline sits 4 px inwards.
-        painter.drawText(QPointF(-metrics.horizontalAdvance(slices_[i].label) / 2, STYLE.label_baseline),
-                         slices_[i].label);
+        painter.fillPath(label_paths_[i], slices_[i].text);
         painter.restore();
     }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QList>
+#include <QPainterPath>
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
@@ -10,6 +12,8 @@
 // The lucky wheel of the wheel dialog: coloured slices with their labels inside a gold rim with
 // pegs, a hub, and a fixed pointer at twelve o'clock. Its colours are fixed and do not follow the
 // theme. Ignores pointer input.
+class QPainter;
+
 class LuckyWheelCanvas : public QWidget {
     Q_OBJECT
 
@@ -38,6 +42,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct PaintKey {
+        double angle = 0;
+        QSize size;
+        qreal dpr = 0;
+        int slices = -1;
+        bool operator==(const PaintKey&) const = default;
+    };
+
+    void draw(QPainter& painter, qreal dpr);
     // The frame's drop shadow (under the slices) and its rim (over them), cached per size.
     void build_frame_layers(qreal dpr);
 
@@ -47,4 +60,9 @@ private:
     QImage rim_layer_;
     QSize layers_size_;
     qreal layers_dpr_ = 0;
+    int slices_generation_ = 0;
+    PaintKey last_paint_;
+    QImage picture_;
+    QFont label_font_;
+    QList<QPainterPath> label_paths_; // per slice, in the label font
 };
