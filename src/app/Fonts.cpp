@@ -32,8 +32,10 @@ Installed& installed()
 // The game shows its own face only, so the desktop's font configuration (dozens of rule files,
 // parsed at start and run again for every font size the screens use) has nothing to decide. A
 // short configuration of our own keeps the system's font folders and caches, for glyphs our face
-// lacks, and the rendering Debian sets by default, so the text looks the same on every desktop.
-// Fontconfig reads its configuration when Qt first lays out text; this one must be in place before.
+// lacks, and turns hinting off: a scaled screen (a phone, or --scale) draws text unhinted anyway,
+// so the text looks the same at every scale and on every desktop, and no glyph runs the font's
+// hinting program. Fontconfig reads its configuration when Qt first lays out text; this one must
+// be in place before.
 const char kFontConfig[] = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
@@ -42,7 +44,7 @@ const char kFontConfig[] = R"(<?xml version="1.0"?>
   <dir prefix="xdg">fonts</dir>
   <cachedir>/var/cache/fontconfig</cachedir>
   <cachedir prefix="xdg">fontconfig</cachedir>
-  <match target="pattern"><edit name="hintstyle" mode="append"><const>hintslight</const></edit></match>
+  <match target="pattern"><edit name="hintstyle" mode="append"><const>hintnone</const></edit></match>
   <match target="pattern"><edit name="lcdfilter" mode="append"><const>lcddefault</const></edit></match>
 </fontconfig>
 )";
