@@ -4,11 +4,13 @@
 #include "ui/LuckyWheelCanvas.h"
 #include "ui/MainUI.h"
 #include "ui/Modals.h"
+#include "ui/PanelPainter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -69,6 +71,45 @@ void BM_MainWindowRepaintWithModal(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MainWindowRepaintWithModal)->Unit(benchmark::kMillisecond);
+
+// The panels of a freshly built screen, each painted for the first time: a column of eight cards as
+// the tabs make them, each with two buttons and a rounded tile, at phone size.
+void BM_FreshPanelsFirstPaint(benchmark::State& state)
+{
+    PanelLook card;
+    card.fill = QColor(0xFF, 0xFD, 0xF6);
+    card.radius = 16;
+    card.border_w = 1;
+    card.border_col = QColor(0xD4, 0xDF, 0xCC);
+    card.shadow_col = QColor(0, 0, 0, 15);
+    card.shadow_size = 4;
+    card.shadow_offset = 2;
+    PanelLook button;
+    button.fill = QColor(0x1E, 0x8E, 0x5A);
+    button.radius = 10;
+    button.shadow_col = QColor(0, 0, 0, 31);
+    button.shadow_size = 2;
+    button.shadow_offset = 1;
+    PanelLook tile;
+    tile.fill = QColor(0xE8, 0xEE, 0xE2);
+    tile.radius = 8;
+
+    QImage image(540, 960, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        for (int i = 0; i < 8; ++i) {
+            const int top = 12 + i * 116;
+            PanelPainter().paint(painter, QRectF(12, top, 516, 100), card, 1);
+            PanelPainter().paint(painter, QRectF(28, top + 16, 68, 68), tile, 1);
+            PanelPainter().paint(painter, QRectF(272, top + 44, 116, 40), button, 1);
+            PanelPainter().paint(painter, QRectF(396, top + 44, 116, 40), button, 1);
+        }
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_FreshPanelsFirstPaint)->Unit(benchmark::kMicrosecond);
 
 // One frame of a spin: the wheel with its eight default slices, turned part-way, painted at the
 // size of the wheel dialog. A spin repaints it on every animation step.

@@ -5,6 +5,7 @@
 #include "core/Services.h"
 #include "core/ThemeManager.h"
 #include "ui/ColorMath.h"
+#include "ui/PanelPainter.h"
 #include "ui/RoundedPanel.h"
 #include "ui/UIHelpers.h"
 #include "ui/UiAvatar.h"
@@ -19,11 +20,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QPainter>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -105,7 +108,66 @@ PanelLook probe_look(unsigned corners)
     return look;
 }
 
+// A look for comparing sliced panels with whole ones: every part in its own colour.
+PanelLook slice_look(int radius, int border_w, int alpha, int shadow_size, int shadow_offset,
+                     unsigned corners = PanelLook::AllCorners)
+{
+    PanelLook look;
+    look.fill = QColor(230, 200, 80, alpha);
+    look.radius = radius;
+    look.corners = corners;
+    look.border_w = border_w;
+    look.border_col = QColor(20, 60, 140);
+    look.shadow_col = QColor(0, 0, 0, 90);
+    look.shadow_size = shadow_size;
+    look.shadow_offset = shadow_offset;
+    return look;
+}
+
+// Where the panel goes and how the painter is set up for it.
+enum class Placement { Plain, Translated, HalfPixel, Scaled, Faded, Clipped };
+
+// A panel of `look` painted by `paint` into a picture with room for the shadow, over a background
+// transparent on the left half and opaque on the right, so the parts' compositing shows.
+template <typename Paint>
+QImage paint_panel(const PanelLook& look, const QSizeF& body_size, qreal dpr, Placement placement, Paint paint)
+{
+    const QMargins room = look.shadow_margins() + QMargins(3, 3, 3, 3);
+    const QSize size = QSize(int(std::ceil(body_size.width())), int(std::ceil(body_size.height())))
+                           .grownBy(room) + QSize(4, 4);
+    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(dpr);
+    QPainter painter(&image);
+    painter.fillRect(QRect(size.width() / 2, 0, size.width(), size.height()), QColor(40, 140, 120));
+    QRectF body(QPointF(room.left(), room.top()), body_size);
+    switch (placement) {
+    case Placement::Plain:
+        break;
+    case Placement::Translated:
+        painter.translate(2, 1);
+        break;
+    case Placement::HalfPixel:
+        body.translate(0.5, 0);
+        break;
+    case Placement::Scaled:
+        painter.scale(2, 2);
+        body.moveTopLeft(QPointF(2, 2));
+        break;
+    case Placement::Faded:
+        painter.setOpacity(0.5);
+        break;
+    case Placement::Clipped:
+        painter.setClipRect(body.adjusted(10, 10, -10, -10));
+        break;
+    }
+    paint(painter, body);
+    return image;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(PanelLook)
 
 class TestUiKit : public QObject {
     Q_OBJECT
@@ -129,6 +191,10 @@ private slots:
     void panel_paints_data();
     void panel_paints();
     void panel_clips_child();
+    void panel_slices_data();
+    void panel_slices();
+    void panel_repaints_changed_look_data();
+    void panel_repaints_changed_look();
 
     void button_looks_data();
     void button_looks();
@@ -418,6 +484,120 @@ void TestUiKit::panel_clips_child()
     QVERIFY(child->mask().isEmpty());
 }
 
+void TestUiKit::panel_slices_data()
+{
+    QTest::addColumn<PanelLook>("look");
+    QTest::addColumn<QSizeF>("body");
+    QTest::addColumn<qreal>("dpr");
+    QTest::addColumn<Placement>("placement");
+    QTest::addColumn<bool>("sliced");
+
+    const unsigned top = PanelLook::TopCorners;
+    const unsigned one = PanelLook::BottomLeft;
+    const int opaque = 255, translucent = 140;
+    const QSizeF card(120, 70);
+    const auto plain = Placement::Plain;
+    QTest::newRow("square, no shadow") << slice_look(0, 0, opaque, 0, 0) << card << 1.0 << plain << true;
+    QTest::newRow("square, border 2, shadow 8/4")
+        << slice_look(0, 2, translucent, 8, 4) << card << 1.0 << plain << true;
+    QTest::newRow("r6, border 1, shadow 4/2") << slice_look(6, 1, opaque, 4, 2) << card << 1.0 << plain << true;
+    QTest::newRow("r6 translucent, shadow 4/4") << slice_look(6, 0, translucent, 4, 4) << card << 1.0 << plain << true;
+    QTest::newRow("r6 translucent, hard shadow 0/2")
+        << slice_look(6, 1, translucent, 0, 2) << card << 1.0 << plain << true;
+    QTest::newRow("r14, border 2, shadow 8/0") << slice_look(14, 2, opaque, 8, 0) << card << 1.0 << plain << true;
+    QTest::newRow("r14 translucent, border 1, shadow 8/4")
+        << slice_look(14, 1, translucent, 8, 4) << card << 1.0 << plain << true;
+    QTest::newRow("r14, top corners, shadow 8/4")
+        << slice_look(14, 2, opaque, 8, 4, top) << card << 1.0 << plain << true;
+    QTest::newRow("r6, one corner, no fill") << slice_look(6, 2, 0, 4, 2, one) << card << 1.0 << plain << true;
+    QTest::newRow("r999 pill") << slice_look(999, 1, opaque, 4, 2) << QSizeF(120, 30) << 1.0 << plain << false;
+    QTest::newRow("r999 circle") << slice_look(999, 2, translucent, 8, 4) << QSizeF(40, 40) << 1.0 << plain << false;
+
+    // r14 with a shadow 4 lower: 14 + 1 + 14 wide, and 4 + 14 + 1 + 14 high for the shadow's top arc.
+    const PanelLook edge = slice_look(14, 2, translucent, 8, 4);
+    QTest::newRow("at the minimum") << edge << QSizeF(29, 33) << 1.0 << plain << true;
+    QTest::newRow("just above the minimum") << edge << QSizeF(30, 34) << 1.0 << plain << true;
+    QTest::newRow("one too narrow") << edge << QSizeF(28, 33) << 1.0 << plain << false;
+    QTest::newRow("one too low") << edge << QSizeF(29, 32) << 1.0 << plain << false;
+
+    const PanelLook look = slice_look(6, 1, translucent, 4, 2);
+    QTest::newRow("pixel ratio 2") << look << card << 2.0 << plain << true;
+    QTest::newRow("pixel ratio 2, r14 top corners")
+        << slice_look(14, 2, translucent, 8, 4, top) << card << 2.0 << plain << true;
+    QTest::newRow("pixel ratio 1.5") << look << card << 1.5 << plain << false;
+    QTest::newRow("fractional size") << look << QSizeF(120.5, 70) << 1.0 << plain << false;
+    QTest::newRow("half-pixel position") << look << card << 1.0 << Placement::HalfPixel << false;
+    QTest::newRow("translated painter") << look << card << 1.0 << Placement::Translated << true;
+    QTest::newRow("scaled painter") << look << card << 1.0 << Placement::Scaled << false;
+    QTest::newRow("faded painter") << look << card << 1.0 << Placement::Faded << false;
+    QTest::newRow("clipped painter") << look << card << 1.0 << Placement::Clipped << false;
+}
+
+// Sliced from a shared tile or painted whole, a panel looks the same to within rounding.
+void TestUiKit::panel_slices()
+{
+    QFETCH(PanelLook, look);
+    QFETCH(QSizeF, body);
+    QFETCH(qreal, dpr);
+    QFETCH(Placement, placement);
+    QFETCH(bool, sliced);
+
+    bool took_slices = !sliced;
+    const QImage tiled = paint_panel(look, body, dpr, placement, [&](QPainter& painter, const QRectF& rect) {
+        took_slices = PanelPainter::slices(painter, rect, look, dpr);
+        PanelPainter().paint(painter, rect, look, dpr);
+    });
+    QCOMPARE(took_slices, sliced);
+    const QImage whole = paint_panel(look, body, dpr, placement, [&](QPainter& painter, const QRectF& rect) {
+        PanelPainter().paint_unsliced(painter, rect, look, dpr);
+    });
+
+    QCOMPARE(tiled.size(), whole.size());
+    for (int y = 0; y < whole.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(tiled.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+        for (int x = 0; x < whole.width(); ++x) {
+            const int difference =
+                std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                          std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+            if (difference > 2)
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2): %3 sliced, %4 whole")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(a[x], 8, 16, QLatin1Char('0'))
+                                     .arg(b[x], 8, 16, QLatin1Char('0'))));
+        }
+    }
+}
+
+void TestUiKit::panel_repaints_changed_look_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QPoint>("point"); // where the part shows on the probe panel
+
+    QTest::newRow("fill") << "fill" << QPoint(100, 46);
+    QTest::newRow("border") << "border" << QPoint(9, 46);
+    QTest::newRow("shadow") << "shadow" << QPoint(100, 94);
+}
+
+// Panels of one look share a tile: a panel given another look must not keep the old one.
+void TestUiKit::panel_repaints_changed_look()
+{
+    QFETCH(QString, part);
+    QFETCH(QPoint, point);
+    RoundedPanel panel(probe_look(PanelLook::AllCorners));
+    panel.resize(200, 100);
+    const QColor before = render(panel).pixelColor(point);
+
+    PanelLook look = panel.look();
+    QColor& col = part == "fill" ? look.fill : part == "border" ? look.border_col : look.shadow_col;
+    col.setRgb(0, 255, 0, col.alpha());
+    panel.set_look(look);
+    const QColor after = render(panel).pixelColor(point);
+    QCOMPARE(after.alpha(), before.alpha());
+    QCOMPARE(after.rgb(), qRgb(0, 255, 0));
+}
+
 void TestUiKit::button_looks_data()
 {
     QTest::addColumn<QString>("theme"); // "dark", "light" or empty: no theme
@@ -457,6 +637,8 @@ void TestUiKit::button_looks()
     if (theme == "dark>light")
         fixture.services->theme()->set_dark(false);
     button->resize(120, 40);
+    // Painted in the normal look first: the state's own look must replace it.
+    render(*button);
     if (state == "hover") {
         QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
         QCoreApplication::sendEvent(button.get(), &enter);

@@ -1,10 +1,14 @@
 #include "ui/PanelPainter.h"
 
+#include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -57,7 +61,266 @@ double box_distance(double px, double py, double half_w, double half_h, const Ra
     return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - radius;
 }
 
+// What of a look shows, with whatever cannot show left out, so that panels painted alike share a
+// tile. Radii are per corner and as the look gives them: tiles only serve bodies that do not cut them.
+struct TileKey {
+    int tl = 0, tr = 0, br = 0, bl = 0;
+    quint64 fill = 0; // 16-bit channels; 0 for no fill
+    int border_w = 0;
+    quint64 border_col = 0;
+    quint64 shadow_col = 0; // 0 for no shadow
+    int shadow_size = 0;
+    int shadow_offset = 0;
+    int dpr = 1;
+    bool operator==(const TileKey&) const = default;
+};
+
+size_t qHash(const TileKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.tl, key.tr, key.br, key.bl, key.fill, key.border_w, key.border_col,
+                      key.shadow_col, key.shadow_size, key.shadow_offset, key.dpr);
+}
+
+quint64 channels(const QColor& color) { return quint64(color.rgba64()); }
+
+TileKey tile_key(const PanelLook& look, int dpr)
+{
+    const int r = std::max(0, look.radius);
+    auto pick = [&](PanelLook::Corner corner) { return (look.corners & corner) ? r : 0; };
+    TileKey key;
+    key.tl = pick(PanelLook::TopLeft);
+    key.tr = pick(PanelLook::TopRight);
+    key.br = pick(PanelLook::BottomRight);
+    key.bl = pick(PanelLook::BottomLeft);
+    if (look.fill.alpha() > 0)
+        key.fill = channels(look.fill);
+    if (look.has_border()) {
+        key.border_w = look.border_w;
+        key.border_col = channels(look.border_col);
+    }
+    if (look.has_shadow()) {
+        key.shadow_col = channels(look.shadow_col);
+        key.shadow_size = look.shadow_size;
+        key.shadow_offset = look.shadow_offset;
+    }
+    key.dpr = dpr;
+    return key;
+}
+
+// How a look cuts into slices, in UI pixels from the body's edges. Within `left` of the left edge,
+// `right` of the right one, `top` of the top and `bottom` of the bottom lie the corners' arcs, the
+// border's inner edge and the shadow's corners (the shadow is `shadow_offset` lower than the
+// body). Between them every column is like the next, and every row too: across a straight side
+// only the distance to that side matters, and inside the body the shadow is at full strength.
+struct Slices {
+    QMargins margins; // the shadow's room around the body
+    int left = 0, top = 0, right = 0, bottom = 0;
+    QSize tile_body; // the smallest body with a straight stretch on every side, radii uncut
+};
+
+Slices slices_of(const TileKey& key)
+{
+    Slices s;
+    s.left = std::max({key.tl, key.bl, key.border_w});
+    s.right = std::max({key.tr, key.br, key.border_w});
+    s.top = std::max({key.tl, key.tr, key.border_w});
+    s.bottom = std::max({key.bl, key.br, key.border_w});
+    if (key.shadow_col) {
+        const int size = key.shadow_size, offset = key.shadow_offset;
+        s.margins = QMargins(size, std::max(0, size - offset), size, std::max(0, size + offset));
+        s.top = std::max(s.top, offset + std::max(key.tl, key.tr));
+        s.bottom = std::max(s.bottom, std::max(key.bl, key.br) - offset);
+    }
+    const int rounded = 2 * std::max({key.tl, key.tr, key.br, key.bl});
+    s.tile_body = QSize(std::max(s.left + 1 + s.right, rounded), std::max(s.top + 1 + s.bottom, rounded));
+    return s;
+}
+
+// The colour that fillRect() turns back into this premultiplied pixel: through 16-bit channels,
+// premultiplying again rounds to exactly the same 8 bits.
+QColor painted_as(QRgb pixel) { return QColor::fromRgba64(QRgba64::fromArgb32(pixel).unpremultiplied()); }
+
+// Like rows of the top or bottom side, in device pixels from the side's first row.
+struct Run {
+    int start = 0, length = 0;
+    QColor color;
+};
+
+// A look composited around the smallest body of its slices, and what of it needs drawing. The
+// stretched parts are plain fills where they can be: the top and bottom sides row by row, and the
+// middle widened over the columns of the left and right sides that have its colour.
+struct Tile {
+    QImage image;
+    QColor middle;
+    std::vector<Run> top_rows, bottom_rows; // the transparent ones left out
+    int left_cols = 0, right_cols = 0;      // outermost device columns of the sides unlike the middle
+    bool corner_shows[2][2] = {};           // [bottom][right]: not wholly transparent
+};
+
+std::vector<Run> side_rows(const QImage& image, int column, int first, int last)
+{
+    std::vector<Run> rows;
+    for (int y = first; y < last;) {
+        const QRgb pixel = image.pixel(column, y);
+        int end = y + 1;
+        while (end < last && image.pixel(column, end) == pixel)
+            ++end;
+        if (qAlpha(pixel) > 0)
+            rows.push_back({y - first, end - y, painted_as(pixel)});
+        y = end;
+    }
+    return rows;
+}
+
+bool transparent(const QImage& image, const QRect& area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (std::any_of(line + area.left(), line + area.right() + 1, [](QRgb pixel) { return qAlpha(pixel) > 0; }))
+            return false;
+    }
+    return true;
+}
+
+// Where a tile's slices lie in its image along one direction, in device pixels: the head up to
+// `strip`, the one-pixel strip that stretches, the tail from `tail` to `end`.
+struct TileSpans {
+    int strip, tail, end;
+};
+
+TileSpans tile_spans(int margin_before, int head, int tail, int margin_after, int body, int dpr)
+{
+    return {(margin_before + head) * dpr, (margin_before + body - tail) * dpr,
+            (margin_before + body + margin_after) * dpr};
+}
+
+Tile render_tile(const TileKey& key, const Slices& s, const PanelLook& look)
+{
+    const int dpr = key.dpr;
+    const QRect area = QRect(QPoint(), s.tile_body).marginsAdded(s.margins);
+    Tile tile;
+    tile.image = QImage(area.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    tile.image.fill(Qt::transparent);
+    tile.image.setDevicePixelRatio(dpr);
+    {
+        QPainter painter(&tile.image);
+        const QRectF body(QPointF(s.margins.left(), s.margins.top()), QSizeF(s.tile_body));
+        PanelPainter().paint_unsliced(painter, body, look, dpr);
+    }
+
+    const QImage& image = tile.image;
+    const TileSpans x = tile_spans(s.margins.left(), s.left, s.right, s.margins.right(), s.tile_body.width(), dpr);
+    const TileSpans y = tile_spans(s.margins.top(), s.top, s.bottom, s.margins.bottom(), s.tile_body.height(), dpr);
+    const QRgb middle = image.pixel(x.strip, y.strip);
+    tile.middle = painted_as(middle);
+    tile.top_rows = side_rows(image, x.strip, 0, y.strip);
+    tile.bottom_rows = side_rows(image, x.strip, y.tail, y.end);
+    tile.left_cols = x.strip;
+    while (tile.left_cols > 0 && image.pixel(tile.left_cols - 1, y.strip) == middle)
+        --tile.left_cols;
+    tile.right_cols = x.end - x.tail;
+    while (tile.right_cols > 0 && image.pixel(x.end - tile.right_cols, y.strip) == middle)
+        --tile.right_cols;
+    for (int bottom = 0; bottom < 2; ++bottom) {
+        for (int right = 0; right < 2; ++right) {
+            const QRect corner(QPoint(right ? x.tail : 0, bottom ? y.tail : 0),
+                               QPoint((right ? x.end : x.strip) - 1, (bottom ? y.end : y.strip) - 1));
+            tile.corner_shows[bottom][right] = !corner.isEmpty() && !transparent(image, corner);
+        }
+    }
+    return tile;
+}
+
+// Looks are few (a theme's handful of panels, buttons in their four states), but colours computed
+// at run time could add tiles without end: past this many the cache starts over.
+constexpr qsizetype MAX_TILES = 256;
+
+const Tile& shared_tile(const TileKey& key, const Slices& s, const PanelLook& look)
+{
+    // Widgets paint on the GUI thread only.
+    static QHash<TileKey, Tile> tiles;
+    if (const auto found = tiles.constFind(key); found != tiles.cend())
+        return *found;
+    if (tiles.size() >= MAX_TILES)
+        tiles.clear();
+    return *tiles.insert(key, render_tile(key, s, look));
+}
+
+bool whole(qreal value) { return std::floor(value) == value; }
+
+// The tile's key when slices reproduce this body exactly.
+std::optional<TileKey> sliceable(const QPainter& painter, const QRectF& body, const PanelLook& look, qreal dpr)
+{
+    if (dpr < 1 || !whole(dpr))
+        return std::nullopt;
+    // Tile and painter round alike only on the raster engine; fading, other blending and (possibly
+    // antialiased) clipping would apply to the composited tile once instead of to each part.
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || painter.opacity() != 1
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.hasClipping())
+        return std::nullopt;
+    const QTransform& device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() != dpr || device.m22() != dpr || !whole(device.dx())
+        || !whole(device.dy()))
+        return std::nullopt;
+    if (!whole(body.x()) || !whole(body.y()) || !whole(body.width()) || !whole(body.height()))
+        return std::nullopt;
+    const TileKey key = tile_key(look, int(dpr));
+    const QSize minimum = slices_of(key).tile_body;
+    if (body.width() < minimum.width() || body.height() < minimum.height())
+        return std::nullopt;
+    return key;
+}
+
+void paint_slices(QPainter& painter, const QRect& body, const Slices& s, const Tile& tile, int dpr)
+{
+    // The body's slices in UI pixels: from x0 the left side, from xl the top and bottom sides, from
+    // xr the right side up to x1; from y0 the top side, from yt the left and right sides, from yb
+    // the bottom side.
+    const qreal x0 = body.left() - s.margins.left(), xl = body.left() + s.left;
+    const qreal xr = body.left() + body.width() - s.right, x1 = body.left() + body.width() + s.margins.right();
+    const qreal y0 = body.top() - s.margins.top(), yt = body.top() + s.top;
+    const qreal yb = body.top() + body.height() - s.bottom;
+    const TileSpans tx = tile_spans(s.margins.left(), s.left, s.right, s.margins.right(), s.tile_body.width(), dpr);
+    const TileSpans ty = tile_spans(s.margins.top(), s.top, s.bottom, s.margins.bottom(), s.tile_body.height(), dpr);
+
+    painter.save();
+    // Every edge is on the pixel grid and every stretch repeats one strip: nothing to smooth.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+
+    for (int bottom = 0; bottom < 2; ++bottom) {
+        for (int right = 0; right < 2; ++right) {
+            if (!tile.corner_shows[bottom][right])
+                continue;
+            const QRectF source(QPointF(right ? tx.tail : 0, bottom ? ty.tail : 0),
+                                QPointF(right ? tx.end : tx.strip, bottom ? ty.end : ty.strip));
+            const QPointF at(right ? xr : x0, bottom ? yb : y0);
+            painter.drawImage(QRectF(at, source.size() / dpr), tile.image, source);
+        }
+    }
+    for (const Run& run : tile.top_rows)
+        painter.fillRect(QRectF(xl, y0 + qreal(run.start) / dpr, xr - xl, qreal(run.length) / dpr), run.color);
+    for (const Run& run : tile.bottom_rows)
+        painter.fillRect(QRectF(xl, yb + qreal(run.start) / dpr, xr - xl, qreal(run.length) / dpr), run.color);
+
+    const qreal left_w = qreal(tile.left_cols) / dpr, right_w = qreal(tile.right_cols) / dpr;
+    if (tile.left_cols > 0)
+        painter.drawImage(QRectF(x0, yt, left_w, yb - yt), tile.image, QRectF(0, ty.strip, tile.left_cols, 1));
+    if (tile.right_cols > 0)
+        painter.drawImage(QRectF(x1 - right_w, yt, right_w, yb - yt), tile.image,
+                          QRectF(tx.end - tile.right_cols, ty.strip, tile.right_cols, 1));
+    if (tile.middle.alpha() > 0)
+        painter.fillRect(QRectF(x0 + left_w, yt, x1 - right_w - x0 - left_w, yb - yt), tile.middle);
+    painter.restore();
+}
+
 } // namespace
+
+bool PanelPainter::slices(const QPainter& painter, const QRectF& body, const PanelLook& look, qreal device_pixel_ratio)
+{
+    return sliceable(painter, body, look, device_pixel_ratio).has_value();
+}
 
 QPainterPath PanelPainter::body_path(const QRectF& body, const PanelLook& look)
 {
@@ -80,6 +343,22 @@ bool PanelPainter::body_contains(const QRectF& body, const PanelLook& look, cons
 }
 
 void PanelPainter::paint(QPainter& painter, const QRectF& body, const PanelLook& look, qreal device_pixel_ratio)
+{
+    if (body.width() <= 0 || body.height() <= 0)
+        return;
+    const std::optional<TileKey> key = sliceable(painter, body, look, device_pixel_ratio);
+    if (!key) {
+        paint_unsliced(painter, body, look, device_pixel_ratio);
+        return;
+    }
+    // A panel grown out of the whole-body path no longer needs its own shadow image.
+    shadow_ = QImage();
+    const Slices s = slices_of(*key);
+    paint_slices(painter, body.toRect(), s, shared_tile(*key, s, look), key->dpr);
+}
+
+void PanelPainter::paint_unsliced(QPainter& painter, const QRectF& body, const PanelLook& look,
+                                  qreal device_pixel_ratio)
 {
     if (body.width() <= 0 || body.height() <= 0)
         return;
