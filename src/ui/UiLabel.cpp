@@ -1,13 +1,17 @@
 #include "ui/UiLabel.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QStyle>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -24,6 +28,226 @@ QString trimmed_end(QString line)
     while (!line.isEmpty() && line.back().isSpace())
         line.chop(1);
     return line;
+}
+
+// A paint device that keeps the outlines of the glyphs drawn on it. QPainter hands a glyph run to a
+// plain paint engine as one text item, and the engine's default turns all of it into one path: the
+// font is asked for all those outlines at once. Asking for them one by one costs some 45 µs per
+// glyph, since the font's face is set up at its design size, hinting program and all, every time.
+class OutlineCatcher final : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    QPainterPath take() { return std::exchange(engine_.caught, {}); }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+        case PdmHeight:
+            return 1 << 24;
+        case PdmWidthMM:
+        case PdmHeightMM:
+            return 1 << 22;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    struct Engine final : QPaintEngine {
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPath(const QPainterPath& path) override { caught.addPath(path); }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        Type type() const override { return User; }
+
+        QPainterPath caught;
+    };
+    mutable Engine engine_;
+};
+
+// The outlines of glyphs, at the origin, shared by every label: a label in a face and size seen
+// before finds most of its glyphs read already, and one whose text changes reads only the glyphs
+// it never had. What is missing is read in one request per face.
+class GlyphOutlines {
+public:
+    // Past this many glyphs the cache starts afresh, which costs one read per face and label.
+    static constexpr qsizetype MAX_GLYPHS = 4096;
+
+    // The outline of every glyph of `runs` at the position it is drawn at.
+    QPainterPath outline(const QList<QGlyphRun>& runs)
+    {
+        if (count_ > MAX_GLYPHS) {
+            faces_.clear();
+            count_ = 0;
+        }
+        // The runs of a label come in one face or two, so a list finds them quickest.
+        struct Face {
+            QRawFont font;
+            QByteArray key;
+            Glyphs* glyphs = nullptr;
+            QList<quint32> missing;
+        };
+        std::vector<Face> faces;
+        std::vector<size_t> face_of_run;
+        face_of_run.reserve(size_t(runs.size()));
+        for (const QGlyphRun& run : runs) {
+            const QRawFont font = run.rawFont();
+            auto face = std::find_if(faces.begin(), faces.end(), [&](const Face& f) { return f.font == font; });
+            if (face == faces.end()) {
+                faces.push_back(Face{font, face_key(font), nullptr, {}});
+                face = faces.end() - 1;
+                if (!faces_.contains(face->key))
+                    faces_.insert(face->key, Glyphs{});
+            }
+            face_of_run.push_back(size_t(face - faces.begin()));
+        }
+        // Pointed at only once all are in the table: adding a face may move the others.
+        for (Face& face : faces)
+            face.glyphs = &faces_.find(face.key).value();
+        for (qsizetype r = 0; r < runs.size(); ++r) {
+            Face& face = faces[face_of_run[size_t(r)]];
+            for (quint32 glyph : runs[r].glyphIndexes()) {
+                if (!face.glyphs->contains(glyph) && !face.missing.contains(glyph))
+                    face.missing.append(glyph);
+            }
+        }
+        for (Face& face : faces) {
+            if (!face.missing.isEmpty())
+                read(face.font, face.missing, *face.glyphs);
+        }
+
+        QPainterPath path;
+        for (qsizetype r = 0; r < runs.size(); ++r) {
+            const Glyphs& glyphs = *faces[face_of_run[size_t(r)]].glyphs;
+            const QList<quint32> indexes = runs[r].glyphIndexes();
+            const QList<QPointF> positions = runs[r].positions();
+            for (qsizetype i = 0; i < indexes.size(); ++i)
+                path.addPath(glyphs.value(indexes[i]).translated(positions[i]));
+        }
+        return path;
+    }
+
+private:
+    using Glyphs = QHash<quint32, QPainterPath>;
+
+    // Fonts are told apart by their header table too: a patch pack may bring another file of the
+    // interface font under the same family name, with other glyphs behind the same indexes.
+    static QByteArray face_key(const QRawFont& font)
+    {
+        QByteArray key = font.familyName().toUtf8();
+        key += '\0' + font.styleName().toUtf8();
+        key += '\0' + QByteArray::number(font.weight()) + ',' + QByteArray::number(int(font.style())) + ','
+            + QByteArray::number(font.pixelSize(), 'g', 17) + '\0';
+        key += font.fontTable("head");
+        return key;
+    }
+
+    // The glyphs are drawn this far apart, so that every contour of the path read back lies nearer
+    // to its own glyph's place than to any other; no glyph reaches out by more than a few em.
+    static double spacing(const QRawFont& font) { return 16 * font.pixelSize() + 64; }
+
+    void read(const QRawFont& font, const QList<quint32>& wanted, Glyphs& into)
+    {
+        const double apart = spacing(font);
+        QList<QPointF> positions;
+        positions.reserve(wanted.size());
+        for (qsizetype i = 0; i < wanted.size(); ++i)
+            positions.append(QPointF(double(i) * apart, 0));
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes(wanted);
+        run.setPositions(positions);
+        OutlineCatcher catcher;
+        QPainter painter(&catcher);
+        painter.drawGlyphRun(QPointF(), run);
+        painter.end();
+        const QPainterPath caught = catcher.take();
+
+        // A contour starts with a move; the glyph whose place is nearest to it owns it.
+        const int elements = caught.elementCount();
+        const auto owner = [&](const QPainterPath::Element& move) {
+            return std::clamp<qsizetype>(qRound(move.x / apart), 0, wanted.size() - 1);
+        };
+        QList<int> sizes(wanted.size(), 0);
+        for (int e = 0, glyph = 0; e < elements; ++e) {
+            if (caught.elementAt(e).isMoveTo())
+                glyph = int(owner(caught.elementAt(e)));
+            ++sizes[glyph];
+        }
+        QList<QPainterPath> outlines(wanted.size());
+        for (qsizetype i = 0; i < wanted.size(); ++i)
+            outlines[i].reserve(sizes[i]);
+        QPainterPath* outline = &outlines[0];
+        double dx = 0;
+        for (int e = 0; e < elements; ++e) {
+            const QPainterPath::Element& el = caught.elementAt(e);
+            if (el.isMoveTo()) {
+                const qsizetype glyph = owner(el);
+                outline = &outlines[glyph];
+                dx = double(glyph) * apart;
+                outline->moveTo(el.x - dx, el.y);
+            } else if (el.isLineTo()) {
+                outline->lineTo(el.x - dx, el.y);
+            } else if (el.isCurveTo() && e + 2 < elements) {
+                const QPainterPath::Element& c2 = caught.elementAt(e + 1);
+                const QPainterPath::Element& to = caught.elementAt(e + 2);
+                outline->cubicTo(el.x - dx, el.y, c2.x - dx, c2.y, to.x - dx, to.y);
+                e += 2;
+            }
+        }
+        for (qsizetype i = 0; i < wanted.size(); ++i)
+            into.insert(wanted[i], outlines[i]);
+        count_ += wanted.size();
+    }
+
+    QHash<QByteArray, Glyphs> faces_;
+    qsizetype count_ = 0;
+};
+
+GlyphOutlines& glyph_outlines()
+{
+    static GlyphOutlines outlines;
+    return outlines;
+}
+
+// One line shaped with its pen at (0, 0) on the baseline, and how far it advances.
+std::pair<QList<QGlyphRun>, double> shape_line(const QString& line, const QFont& font, Qt::LayoutDirection direction)
+{
+    if (line.isEmpty())
+        return {};
+    QTextLayout layout(line, font);
+    layout.setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine text_line = layout.createLine();
+    layout.endLayout();
+    QList<QGlyphRun> runs = layout.glyphRuns();
+    const QPointF to_baseline(0, -text_line.ascent());
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& position : positions)
+            position += to_baseline;
+        run.setPositions(positions);
+    }
+    return {runs, text_line.horizontalAdvance()};
 }
 
 } // namespace
@@ -228,6 +452,7 @@ const UiLabel::Placement& UiLabel::placement(const QRectF& area, Qt::Alignment a
         && p.word_wrap == wordWrap() && p.bold_look == bold_look_)
         return p;
     p = Placement{text(), font(), area, align, elide_mode_, wordWrap(), bold_look_, {}, {}};
+    outline_layer_ = OutlineLayer{};
 
     const QFontMetricsF metrics(font());
     const QStringList lines = layout_lines(metrics, area.width());
@@ -240,7 +465,7 @@ const UiLabel::Placement& UiLabel::placement(const QRectF& area, Qt::Alignment a
         top = area.top() + (area.height() - block_height) / 2;
 
     for (const QString& line : lines) {
-        const double advance = metrics.horizontalAdvance(line);
+        auto [runs, advance] = shape_line(line, font(), layoutDirection());
         double x = area.left();
         if (align & Qt::AlignRight)
             x = area.right() - advance;
@@ -248,12 +473,53 @@ const UiLabel::Placement& UiLabel::placement(const QRectF& area, Qt::Alignment a
             x = area.left() + (area.width() - advance) / 2;
         // Whole-pixel baselines keep the hinted glyphs sharp.
         const QPointF baseline(std::round(x), std::round(top + metrics.ascent()));
-        p.lines.append({baseline, line});
-        if (bold_look_)
-            p.outline.addText(baseline, font(), line);
+        for (QGlyphRun& run : runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& position : positions)
+                position += baseline;
+            run.setPositions(positions);
+            p.runs.append(run);
+        }
         top += metrics.lineSpacing();
     }
+    if (bold_look_)
+        p.outline = glyph_outlines().outline(p.runs);
     return p;
+}
+
+void UiLabel::paint_outline(QPainter& painter, const QPainterPath& outline)
+{
+    QColor stroke = color_;
+    stroke.setAlphaF(float(color_.alphaF() * STYLE.outline_opacity));
+    const QPen pen(stroke, STYLE.outline_width);
+    // Copied pixels match the stroke only while the painter merely moves and scales, by the same
+    // factor both ways; a rotated or sheared label strokes its outline every time.
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    if (device.type() > QTransform::TxScale || scale <= 0 || device.m22() != scale) {
+        painter.strokePath(outline, pen);
+        return;
+    }
+    const QPointF whole(std::floor(device.dx()), std::floor(device.dy()));
+    const QPointF phase = QPointF(device.dx(), device.dy()) - whole;
+
+    OutlineLayer& layer = outline_layer_;
+    if (layer.image.isNull() || layer.color != stroke || layer.scale != scale || layer.phase != phase) {
+        // Room for the pen and the antialiasing around the outline.
+        const double margin = STYLE.outline_width * scale + 2;
+        const QTransform to_layer(scale, 0, 0, scale, phase.x(), phase.y());
+        const QRectF bounds = to_layer.mapRect(outline.boundingRect()).adjusted(-margin, -margin, margin, margin);
+        const QPoint origin(int(std::floor(bounds.left())), int(std::floor(bounds.top())));
+        const QSize size(int(std::ceil(bounds.right())) - origin.x(), int(std::ceil(bounds.bottom())) - origin.y());
+        layer = OutlineLayer{QImage(size, QImage::Format_ARGB32_Premultiplied), origin, stroke, scale, phase};
+        layer.image.fill(Qt::transparent);
+        QPainter layer_painter(&layer.image);
+        layer_painter.setRenderHint(QPainter::Antialiasing);
+        layer_painter.setTransform(to_layer * QTransform::fromTranslate(-origin.x(), -origin.y()));
+        layer_painter.strokePath(outline, pen);
+    }
+    const QRectF target(whole + QPointF(layer.origin), QSizeF(layer.image.size()));
+    painter.drawImage(device.inverted().mapRect(target), layer.image);
 }
 
 void UiLabel::paintEvent(QPaintEvent*)
@@ -265,15 +531,18 @@ void UiLabel::paintEvent(QPaintEvent*)
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(font());
     painter.setPen(color_);
-    for (const auto& [baseline, line] : placed.lines)
-        painter.drawText(baseline, line);
+    for (const QGlyphRun& run : placed.runs)
+        painter.drawGlyphRun(QPointF(), run);
 
     // Outline over the text.
-    if (bold_look_) {
-        QColor stroke = color_;
-        stroke.setAlphaF(float(color_.alphaF() * STYLE.outline_opacity));
-        painter.strokePath(placed.outline, QPen(stroke, STYLE.outline_width));
-    }
+    if (bold_look_ && !placed.outline.isEmpty())
+        paint_outline(painter, placed.outline);
+}
+
+void UiLabel::hideEvent(QHideEvent* event)
+{
+    // A hidden label, a whole tab of them perhaps, gives its pixels back; its outline stays.
+    outline_layer_ = OutlineLayer{};
+    QLabel::hideEvent(event);
 }
