@@ -5,6 +5,7 @@
 #include "ui/MainUI.h"
 #include "ui/Modals.h"
 #include "ui/PanelPainter.h"
+#include "ui/UiLabel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -130,5 +132,59 @@ void BM_LuckyWheelPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LuckyWheelPaint)->Unit(benchmark::kMicrosecond);
+
+// The bold-look labels of a busy screen: names, amounts and headings at the HUD's and the lists' sizes.
+struct BoldLabels {
+    static constexpr int SIZES[] = {11, 13, 15, 18, 22, 26};
+    static QStringList texts()
+    {
+        return {QStringLiteral("Bostan Manav"), QStringLiteral("₺ 1.284.350"), QStringLiteral("+13 ₺/sn"),
+                QStringLiteral("Popülerlik: 38"), QStringLiteral("Çağrı Şükrü İğdır"), QStringLiteral("Günlük Çark"),
+                QStringLiteral("Şube Aç"), QStringLiteral("Müşteri 12/40"), QStringLiteral("Kasa Dolu!"),
+                QStringLiteral("Yükselt ₺ 2.500"), QStringLiteral("Seviye 7"), QStringLiteral("Tezgâhtar Ayşe")};
+    }
+    static std::unique_ptr<UiLabel> make(const QStringList& all, size_t i)
+    {
+        auto label = std::make_unique<UiLabel>(all[qsizetype(i)], SIZES[i % std::size(SIZES)], Qt::white, true);
+        label->resize(label->sizeHint());
+        return label;
+    }
+    static void paint(UiLabel& label, QImage& image)
+    {
+        image.fill(Qt::transparent);
+        label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+};
+
+// Twelve fresh bold-look labels, each made and painted once, as a tab that is being built paints
+// them: their lines are shaped and outlined on that first paint.
+void BM_BoldLabelsFirstPaint(benchmark::State& state)
+{
+    install_font_once();
+    const QStringList texts = BoldLabels::texts();
+    QImage image(QSize(480, 48), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        for (size_t i = 0; i < size_t(texts.size()); ++i)
+            BoldLabels::paint(*BoldLabels::make(texts, i), image);
+    }
+}
+BENCHMARK(BM_BoldLabelsFirstPaint)->Unit(benchmark::kMicrosecond);
+
+// The same twelve labels painted again, as every repaint of their screen does.
+void BM_BoldLabelsRepaint(benchmark::State& state)
+{
+    install_font_once();
+    const QStringList texts = BoldLabels::texts();
+    std::vector<std::unique_ptr<UiLabel>> labels;
+    for (size_t i = 0; i < size_t(texts.size()); ++i)
+        labels.push_back(BoldLabels::make(texts, i));
+    QImage image(QSize(480, 48), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        for (const auto& label : labels)
+            BoldLabels::paint(*label, image);
+    }
+}
+BENCHMARK(BM_BoldLabelsRepaint)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -63,6 +64,71 @@ bool near(const QColor& a, const QColor& b, int tolerance = 1)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
         && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+}
+
+// How far an image is from a reference of one size painted over a plain background.
+struct Difference {
+    int largest = 0; // in colour levels, of any channel
+    QPoint where;
+    int beyond = 0; // pixels more than `levels` apart
+    int ink = 0;    // pixels of the reference that are not background
+};
+
+Difference compare_images(const QImage& image, const QImage& reference, const QColor& background, int levels)
+{
+    Difference d;
+    const QRgb bg = background.rgba();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const QRgb q = reference.pixel(x, y);
+            const int apart = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            if (apart > d.largest) {
+                d.largest = apart;
+                d.where = QPoint(x, y);
+            }
+            d.beyond += apart > levels ? 1 : 0;
+            d.ink += q != bg ? 1 : 0;
+        }
+    }
+    return d;
+}
+
+// A label's lines painted as labels always were: each line drawn as text at a whole-pixel baseline
+// and, for the bold look, the outline of the text stroked over it. `painter` is at the label.
+void paint_label_reference(QPainter& painter, const UiLabel& label, const QStringList& lines)
+{
+    const QRectF area(label.contentsRect());
+    const QFontMetricsF metrics(label.font());
+    const Qt::Alignment align = label.alignment();
+    const double block = metrics.height() + double(lines.size() - 1) * metrics.lineSpacing();
+    double top = area.top();
+    if (align & Qt::AlignBottom)
+        top = area.bottom() - block;
+    else if (align & Qt::AlignVCenter)
+        top = area.top() + (area.height() - block) / 2;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(label.font());
+    painter.setPen(label.color());
+    QPainterPath outline;
+    for (const QString& line : lines) {
+        const double advance = metrics.horizontalAdvance(line);
+        double x = area.left();
+        if (align & Qt::AlignRight)
+            x = area.right() - advance;
+        else if (align & Qt::AlignHCenter)
+            x = area.left() + (area.width() - advance) / 2;
+        const QPointF baseline(std::round(x), std::round(top + metrics.ascent()));
+        painter.drawText(baseline, line);
+        outline.addText(baseline, label.font(), line);
+        top += metrics.lineSpacing();
+    }
+    if (label.bold_look()) {
+        QColor stroke = label.color();
+        stroke.setAlphaF(label.color().alphaF() * 0.25f);
+        painter.strokePath(outline, QPen(stroke, 1));
+    }
 }
 
 // Builds a patch pack holding one image with Qt's resource compiler.
@@ -204,6 +270,8 @@ private slots:
     void avatar_fallback();
     void wrapped_label_data();
     void wrapped_label();
+    void label_paints_data();
+    void label_paints();
 };
 
 void TestUiKit::initTestCase() { Fonts::install_application_font(); }
@@ -750,6 +818,150 @@ void TestUiKit::wrapped_label()
     QCOMPARE(label.heightForWidth(hint), line_height);
     if (text.contains(QLatin1Char(' ')))
         QVERIFY(label.heightForWidth(int(std::floor(one_line)) - 2) > line_height);
+}
+
+void TestUiKit::label_paints_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("px");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QColor>("col");
+    QTest::addColumn<int>("align");
+    QTest::addColumn<QStringList>("wrapped"); // the lines word wrap gives, or none: one line
+    QTest::addColumn<int>("elide_width");     // 0: no eliding
+    QTest::addColumn<double>("dpr");
+    QTest::addColumn<QString>("before"); // what the label showed when it was painted first, if anything
+
+    const QColor white(Qt::white);
+    const QColor ink(0x1B, 0x2A, 0x22);
+    const int left = Qt::AlignLeft | Qt::AlignVCenter;
+    const QString turkish = QStringLiteral("Çağrı Şükrü İğdır");
+    const QString lira = QStringLiteral("Kasa: 1.284.350 ₺ +13 ₺/sn");
+    const QStringList three = {QStringLiteral("Mahallede yeni"), QStringLiteral("bir manav açıldı:"), turkish};
+    const QStringList two = {QStringLiteral("Günlük Çark ₺"), QStringLiteral("İğdır Şubesi")};
+    const QStringList none;
+    QTest::newRow("bold, 13 px") << "Bostan Manav" << 13 << true << white << left << none << 0 << 1.0 << "";
+    QTest::newRow("plain, 13 px") << "Bostan Manav" << 13 << false << ink << left << none << 0 << 1.0 << "";
+    QTest::newRow("Turkish, bold, 9 px") << turkish << 9 << true << white << left << none << 0 << 1.0 << "";
+    QTest::newRow("Turkish, bold, 26 px") << turkish << 26 << true << white << left << none << 0 << 1.0 << "";
+    QTest::newRow("Turkish, plain, 26 px") << turkish << 26 << false << white << left << none << 0 << 1.0 << "";
+    QTest::newRow("lira, bold, 15 px") << lira << 15 << true << white << left << none << 0 << 1.0 << "";
+    QTest::newRow("lira, plain, 11 px") << lira << 11 << false << ink << left << none << 0 << 1.0 << "";
+    QTest::newRow("right, bold") << lira << 18 << true << white << int(Qt::AlignRight | Qt::AlignVCenter) << none
+                                 << 0 << 1.0 << "";
+    QTest::newRow("centred at the top, bold") << turkish << 11 << true << ink << int(Qt::AlignHCenter | Qt::AlignTop)
+                                              << none << 0 << 1.0 << "";
+    QTest::newRow("bottom right, plain") << turkish << 22 << false << white << int(Qt::AlignRight | Qt::AlignBottom)
+                                         << none << 0 << 1.0 << "";
+    QTest::newRow("wrapped, bold") << three.join(' ') << 13 << true << white << left << three << 0 << 1.0 << "";
+    QTest::newRow("wrapped, centred, plain") << two.join(' ') << 20 << false << ink << int(Qt::AlignCenter) << two
+                                             << 0 << 1.0 << "";
+    QTest::newRow("elided, bold") << lira << 15 << true << white << left << none << 120 << 1.0 << "";
+    QTest::newRow("elided, right, plain") << lira << 9 << false << white << int(Qt::AlignRight | Qt::AlignVCenter)
+                                          << none << 70 << 1.0 << "";
+    QTest::newRow("translucent, bold") << lira << 15 << true << QColor(255, 220, 90, 150) << left << none << 0 << 1.0
+                                       << "";
+    QTest::newRow("bold at 1.5x") << lira << 13 << true << white << left << none << 0 << 1.5 << "";
+    QTest::newRow("bold at 2x") << turkish << 15 << true << white << left << none << 0 << 2.0 << "";
+    QTest::newRow("wrapped, bold at 1.5x") << three.join(' ') << 13 << true << white << left << three << 0 << 1.5 << "";
+    // What was shaped, outlined or stroked for the first paint must not linger into the next.
+    QTest::newRow("recoloured") << lira << 15 << true << white << left << none << 0 << 1.0 << "colour";
+    QTest::newRow("recoloured at 2x") << lira << 15 << true << white << left << none << 0 << 2.0 << "colour";
+    QTest::newRow("new text") << turkish << 15 << true << white << left << none << 0 << 1.0 << "text";
+    QTest::newRow("new size") << turkish << 15 << true << white << left << none << 0 << 1.0 << "size";
+    QTest::newRow("bold look turned on") << turkish << 15 << true << white << left << none << 0 << 1.0 << "plain";
+    QTest::newRow("moved to a 2x screen") << lira << 15 << true << white << left << none << 0 << 2.0 << "1x";
+    QTest::newRow("moved by half a device pixel") << lira << 15 << true << white << left << none << 0 << 1.5 << "moved";
+}
+
+void TestUiKit::label_paints()
+{
+    QFETCH(QString, text);
+    QFETCH(int, px);
+    QFETCH(bool, bold);
+    QFETCH(QColor, col);
+    QFETCH(int, align);
+    QFETCH(QStringList, wrapped);
+    QFETCH(int, elide_width);
+    QFETCH(double, dpr);
+    QFETCH(QString, before);
+    const QColor bg(0x25, 0x6B, 0x49);
+
+    // Off a whole pixel of the parent, so that at 1.5x the label starts half-way into a device pixel.
+    QWidget parent;
+    auto* label = new UiLabel(text, px, col, bold, &parent);
+    label->setAlignment(Qt::Alignment(align));
+    label->move(3, 5);
+    const QFontMetricsF metrics(label->font());
+    QStringList lines = {text};
+    QSize size = label->sizeHint() + QSize(30, 12);
+    if (!wrapped.isEmpty()) {
+        label->setWordWrap(true);
+        double widest = 0;
+        for (const QString& line : wrapped)
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        // As wide as the widest of the row's lines: wrapping must give that many.
+        const int width = int(std::ceil(widest)) + 1;
+        QCOMPARE(label->heightForWidth(width),
+                 int(std::ceil(metrics.height() + double(wrapped.size() - 1) * metrics.lineSpacing())));
+        size = QSize(width, label->heightForWidth(width) + 12);
+        lines = wrapped;
+    } else if (elide_width > 0) {
+        label->set_elide_mode(Qt::ElideRight);
+        size.setWidth(elide_width);
+        lines = {metrics.elidedText(text, Qt::ElideRight, elide_width)};
+        QVERIFY(lines.first().endsWith(QChar(0x2026)));
+    }
+    label->resize(size);
+    parent.resize(size + QSize(6, 10));
+
+    const auto paint = [&](double ratio) {
+        QImage image(parent.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(bg);
+        parent.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    if (!before.isEmpty()) {
+        if (before == "colour")
+            label->set_color(Qt::red);
+        else if (before == "text")
+            label->setText(QStringLiteral("Günlük Çark"));
+        else if (before == "size")
+            label->set_font_size(px + 4);
+        else if (before == "plain")
+            label->set_bold_look(false);
+        else if (before == "moved")
+            label->move(4, 5);
+        paint(before == "1x" ? 1.0 : dpr);
+        label->move(3, 5);
+        label->set_color(col);
+        label->setText(text);
+        label->set_font_size(px);
+        label->set_bold_look(bold);
+    }
+    const QImage painted = paint(dpr);
+
+    QImage reference(painted.size(), QImage::Format_ARGB32_Premultiplied);
+    reference.setDevicePixelRatio(dpr);
+    reference.fill(bg);
+    {
+        QPainter painter(&reference);
+        painter.translate(label->pos());
+        painter.setClipRect(label->rect());
+        paint_label_reference(painter, *label, lines);
+    }
+    // FreeType hints outlines with state left by the glyphs it hinted before, so even the old way
+    // moves an outline point by 1/64 px from one paint to the next: a few pixels along the outline
+    // may be a dozen levels apart, as they are between two paints of the reference itself.
+    const Difference d = compare_images(painted, reference, bg, 4);
+    QVERIFY2(d.largest <= 16 && d.beyond * 100 <= d.ink,
+             qPrintable(QStringLiteral("%1 levels apart at (%2, %3); %4 of %5 painted pixels more than 4 apart")
+                            .arg(d.largest)
+                            .arg(d.where.x())
+                            .arg(d.where.y())
+                            .arg(d.beyond)
+                            .arg(d.ink)));
 }
 
 QTEST_MAIN(TestUiKit)

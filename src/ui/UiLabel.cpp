@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -24,6 +25,31 @@ QString trimmed_end(QString line)
     while (!line.isEmpty() && line.back().isSpace())
         line.chop(1);
     return line;
+}
+
+// One line shaped with its pen at (0, 0) on the baseline, and how far it advances.
+std::pair<QList<QGlyphRun>, double> shape_line(const QString& line, const QFont& font, Qt::LayoutDirection direction)
+{
+    if (line.isEmpty())
+        return {};
+    QTextLayout layout(line, font);
+    layout.setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine text_line = layout.createLine();
+    layout.endLayout();
+    QList<QGlyphRun> runs = layout.glyphRuns();
+    const QPointF to_baseline(0, -text_line.ascent());
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& position : positions)
+            position += to_baseline;
+        run.setPositions(positions);
+    }
+    return {runs, text_line.horizontalAdvance()};
 }
 
 } // namespace
@@ -228,6 +254,7 @@ const UiLabel::Placement& UiLabel::placement(const QRectF& area, Qt::Alignment a
         && p.word_wrap == wordWrap() && p.bold_look == bold_look_)
         return p;
     p = Placement{text(), font(), area, align, elide_mode_, wordWrap(), bold_look_, {}, {}};
+    outline_layer_ = OutlineLayer{};
 
     const QFontMetricsF metrics(font());
     const QStringList lines = layout_lines(metrics, area.width());
@@ -240,7 +267,7 @@ const UiLabel::Placement& UiLabel::placement(const QRectF& area, Qt::Alignment a
         top = area.top() + (area.height() - block_height) / 2;
 
     for (const QString& line : lines) {
-        const double advance = metrics.horizontalAdvance(line);
+        auto [runs, advance] = shape_line(line, font(), layoutDirection());
         double x = area.left();
         if (align & Qt::AlignRight)
             x = area.right() - advance;
@@ -248,12 +275,53 @@ const UiLabel::Placement& UiLabel::placement(const QRectF& area, Qt::Alignment a
             x = area.left() + (area.width() - advance) / 2;
         // Whole-pixel baselines keep the hinted glyphs sharp.
         const QPointF baseline(std::round(x), std::round(top + metrics.ascent()));
-        p.lines.append({baseline, line});
+        for (QGlyphRun& run : runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& position : positions)
+                position += baseline;
+            run.setPositions(positions);
+            p.runs.append(run);
+        }
         if (bold_look_)
             p.outline.addText(baseline, font(), line);
         top += metrics.lineSpacing();
     }
     return p;
+}
+
+void UiLabel::paint_outline(QPainter& painter, const QPainterPath& outline)
+{
+    QColor stroke = color_;
+    stroke.setAlphaF(float(color_.alphaF() * STYLE.outline_opacity));
+    const QPen pen(stroke, STYLE.outline_width);
+    // Copied pixels match the stroke only while the painter merely moves and scales, by the same
+    // factor both ways; a rotated or sheared label strokes its outline every time.
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    if (device.type() > QTransform::TxScale || scale <= 0 || device.m22() != scale) {
+        painter.strokePath(outline, pen);
+        return;
+    }
+    const QPointF whole(std::floor(device.dx()), std::floor(device.dy()));
+    const QPointF phase = QPointF(device.dx(), device.dy()) - whole;
+
+    OutlineLayer& layer = outline_layer_;
+    if (layer.image.isNull() || layer.color != stroke || layer.scale != scale || layer.phase != phase) {
+        // Room for the pen and the antialiasing around the outline.
+        const double margin = STYLE.outline_width * scale + 2;
+        const QTransform to_layer(scale, 0, 0, scale, phase.x(), phase.y());
+        const QRectF bounds = to_layer.mapRect(outline.boundingRect()).adjusted(-margin, -margin, margin, margin);
+        const QPoint origin(int(std::floor(bounds.left())), int(std::floor(bounds.top())));
+        const QSize size(int(std::ceil(bounds.right())) - origin.x(), int(std::ceil(bounds.bottom())) - origin.y());
+        layer = OutlineLayer{QImage(size, QImage::Format_ARGB32_Premultiplied), origin, stroke, scale, phase};
+        layer.image.fill(Qt::transparent);
+        QPainter layer_painter(&layer.image);
+        layer_painter.setRenderHint(QPainter::Antialiasing);
+        layer_painter.setTransform(to_layer * QTransform::fromTranslate(-origin.x(), -origin.y()));
+        layer_painter.strokePath(outline, pen);
+    }
+    const QRectF target(whole + QPointF(layer.origin), QSizeF(layer.image.size()));
+    painter.drawImage(device.inverted().mapRect(target), layer.image);
 }
 
 void UiLabel::paintEvent(QPaintEvent*)
@@ -265,15 +333,18 @@ void UiLabel::paintEvent(QPaintEvent*)
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(font());
     painter.setPen(color_);
-    for (const auto& [baseline, line] : placed.lines)
-        painter.drawText(baseline, line);
+    for (const QGlyphRun& run : placed.runs)
+        painter.drawGlyphRun(QPointF(), run);
 
     // Outline over the text.
-    if (bold_look_) {
-        QColor stroke = color_;
-        stroke.setAlphaF(float(color_.alphaF() * STYLE.outline_opacity));
-        painter.strokePath(placed.outline, QPen(stroke, STYLE.outline_width));
-    }
+    if (bold_look_ && !placed.outline.isEmpty())
+        paint_outline(painter, placed.outline);
+}
+
+void UiLabel::hideEvent(QHideEvent* event)
+{
+    // A hidden label, a whole tab of them perhaps, gives its pixels back; its outline stays.
+    outline_layer_ = OutlineLayer{};
+    QLabel::hideEvent(event);
 }

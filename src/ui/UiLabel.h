@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QColor>
+#include <QGlyphRun>
+#include <QImage>
 #include <QLabel>
 #include <QList>
 #include <QPainterPath>
+#include <QPoint>
 #include <QPointF>
 
 #include <utility>
 #include <vector>
+
+class QPainter;
 
 // A plain-text label at an explicit pixel size, painted by itself. The "bold look" adds a 1-pixel
 // outline in the text colour at 25 % opacity, which thickens the strokes of the regular face.
@@ -44,10 +49,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    // Where each line goes and, with the bold look, the glyph outline: laying out and collecting
-    // outlines is far dearer than drawing, so it is redone only when what it depends on changed.
+    // The shaped lines and, with the bold look, the glyph outline: shaping and collecting outlines
+    // is far dearer than drawing, so it is redone only when what it depends on changed.
     struct Placement {
         QString text;
         QFont font;
@@ -56,8 +62,18 @@ private:
         Qt::TextElideMode elide = Qt::ElideNone;
         bool word_wrap = false;
         bool bold_look = false;
-        QList<QPair<QPointF, QString>> lines;
+        QList<QGlyphRun> runs; // of every line, at their painted positions
         QPainterPath outline;
+    };
+    // The outline stroked in one colour, in device pixels: stroking costs some forty times more
+    // than copying at a device pixel ratio of 1, a few hundred times more above it. The pixels
+    // depend on the scale and on where the label sits within a device pixel, not on where it is.
+    struct OutlineLayer {
+        QImage image;
+        QPoint origin; // of the image, in device pixels from the whole device pixel the label starts in
+        QColor color;
+        double scale = 0;
+        QPointF phase;
     };
     // A piece of wrapped text between two break opportunities, with its width without and with the
     // white space that follows it; `hard_break` when a line separator ends it.
@@ -85,10 +101,12 @@ private:
 
     QStringList layout_lines(const QFontMetricsF& metrics, double width) const;
     const Placement& placement(const QRectF& area, Qt::Alignment align);
+    void paint_outline(QPainter& painter, const QPainterPath& outline);
 
     QColor color_;
     bool bold_look_ = false;
     mutable Wrap wrap_;
     Qt::TextElideMode elide_mode_ = Qt::ElideNone;
     Placement placement_;
+    OutlineLayer outline_layer_;
 };
