@@ -239,6 +239,8 @@ class TestUiKit : public QObject {
     Q_OBJECT
 
 private slots:
+    void one_line_hints_match_qlabel_data();
+    void one_line_hints_match_qlabel();
     void initTestCase();
 
     void format_duration_data();
@@ -962,6 +964,60 @@ void TestUiKit::label_paints()
                             .arg(d.where.y())
                             .arg(d.beyond)
                             .arg(d.ink)));
+}
+
+// One-line labels measure themselves once, and must ask for what QLabel asks for.
+void TestUiKit::one_line_hints_match_qlabel_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("px");
+    QTest::addColumn<int>("align");
+    QTest::addColumn<int>("margin");
+    QTest::addColumn<QMargins>("contents");
+    QTest::addColumn<QSize>("minimum");
+    const int left = int(Qt::AlignLeft | Qt::AlignVCenter);
+    QTest::newRow("word") << "Kasa" << 13 << left << 0 << QMargins() << QSize();
+    QTest::newRow("empty") << "" << 13 << left << 0 << QMargins() << QSize();
+    QTest::newRow("money, right") << "12,5 bin ₺" << 26 << int(Qt::AlignRight | Qt::AlignVCenter) << 0 << QMargins()
+                                  << QSize();
+    QTest::newRow("Turkish, centred") << "Çağrı Şükrü İğdır" << 9 << int(Qt::AlignCenter) << 0 << QMargins() << QSize();
+    QTest::newRow("two lines") << "İki\nsatır uzun" << 14 << left << 0 << QMargins() << QSize();
+    QTest::newRow("spaces") << "  a  b  " << 12 << left << 0 << QMargins() << QSize();
+    QTest::newRow("margins") << "Net" << 11 << left << 3 << QMargins(2, 1, 4, 3) << QSize();
+    QTest::newRow("minimum size") << "x" << 12 << int(Qt::AlignBottom | Qt::AlignRight) << 1 << QMargins(1, 1, 1, 1)
+                                  << QSize(120, 40);
+}
+
+void TestUiKit::one_line_hints_match_qlabel()
+{
+    QFETCH(QString, text);
+    QFETCH(int, px);
+    QFETCH(int, align);
+    QFETCH(int, margin);
+    QFETCH(QMargins, contents);
+    QFETCH(QSize, minimum);
+    UiLabel label(text, px, Qt::black);
+    QLabel plain(text);
+    plain.setTextFormat(Qt::PlainText);
+    plain.setFont(label.font());
+    for (QLabel* each : {static_cast<QLabel*>(&label), &plain}) {
+        each->setAlignment(Qt::Alignment(align));
+        each->setMargin(margin);
+        each->setContentsMargins(contents);
+        if (minimum.isValid())
+            each->setMinimumSize(minimum);
+    }
+    QCOMPARE(label.sizeHint(), plain.sizeHint());
+    QCOMPARE(label.minimumSizeHint(), plain.minimumSizeHint());
+
+    // Asked again after a change, the label measures the new text.
+    label.setText(text + QStringLiteral(" ve daha"));
+    plain.setText(text + QStringLiteral(" ve daha"));
+    QCOMPARE(label.sizeHint(), plain.sizeHint());
+    label.set_font_size(px + 5);
+    plain.setFont(label.font());
+    QCOMPARE(label.sizeHint(), plain.sizeHint());
+    QCOMPARE(label.minimumSizeHint(), plain.minimumSizeHint());
 }
 
 QTEST_MAIN(TestUiKit)

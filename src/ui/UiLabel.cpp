@@ -171,10 +171,32 @@ int UiLabel::block_height(const QFontMetricsF& metrics, qsizetype lines) const
     return int(std::ceil(text_h)) + m.top() + m.bottom() + 2 * margin();
 }
 
+QSize UiLabel::one_line_hint() const
+{
+    // An indent or a frame adds room that only QLabel itself knows how to work out, and it sizes
+    // an empty label by an average character.
+    if (text().isEmpty() || indent() >= 0 || frameWidth() != 0)
+        return QLabel::sizeHint();
+    ensurePolished();
+    OneLineHint& h = one_line_;
+    if (h.hint.isValid() && h.text == text() && h.font == font() && h.contents == contentsMargins()
+        && h.margin == margin() && h.align == alignment() && h.minimum == minimumSize())
+        return h.hint;
+    h = OneLineHint{text(), font(), contentsMargins(), margin(), alignment(), minimumSize(), {}};
+    // QLabel's measure of plain text without wrapping: the text's bounding box in a 2000-pixel box,
+    // aligned as the label but never centred (centring would round), plus the margins.
+    const int extra = 2 * h.margin;
+    const QSize contents(h.contents.left() + h.contents.right(), h.contents.top() + h.contents.bottom());
+    const int flags = int(QStyle::visualAlignment(layoutDirection(), h.align) & ~(Qt::AlignVCenter | Qt::AlignHCenter));
+    const QRect box = QFontMetrics(h.font).boundingRect(0, 0, 2000 - extra - contents.width(), 2000, flags, h.text);
+    h.hint = (QSize(box.width() + extra, box.height() + extra) + contents).expandedTo(h.minimum);
+    return h.hint;
+}
+
 QSize UiLabel::sizeHint() const
 {
     if (!wordWrap())
-        return QLabel::sizeHint();
+        return one_line_hint();
     const Wrap& w = wrap();
     if (!w.size_hint.isValid()) {
         const QFontMetricsF metrics(font());
@@ -208,7 +230,8 @@ QSize UiLabel::minimumSizeHint() const
         }
         return wrap_.min_size_hint;
     }
-    const QSize label_min = QLabel::minimumSizeHint();
+    // Without wrapping, QLabel's least size is its preferred one.
+    const QSize label_min = one_line_hint();
     if (elide_mode_ == Qt::ElideNone)
         return label_min;
     const int ellipsis = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(QChar(0x2026))));

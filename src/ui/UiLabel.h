@@ -94,6 +94,9 @@ private:
     };
     // The pieces of the current text, measured again only when the text or the font changed.
     const Wrap& wrap() const;
+    // The size hint of one-line text as QLabel works it out, measured once per text, font and
+    // margins: QLabel measures the text three times whenever a layout asks after a change.
+    QSize one_line_hint() const;
     // The lines of wrapped text at `width`: first and one-past-last piece of each line.
     std::vector<std::pair<size_t, size_t>> wrap_lines(double width) const;
     int horizontal_extra() const;
@@ -106,6 +109,16 @@ private:
     QColor color_;
     bool bold_look_ = false;
     mutable Wrap wrap_;
+    struct OneLineHint {
+        QString text;
+        QFont font;
+        QMargins contents;
+        int margin = 0;
+        Qt::Alignment align;
+        QSize minimum;
+        QSize hint;
+    };
+    mutable OneLineHint one_line_;
     Qt::TextElideMode elide_mode_ = Qt::ElideNone;
     Placement placement_;
     OutlineLayer outline_layer_;
