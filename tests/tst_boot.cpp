@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRawFont>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -348,11 +349,13 @@ void TestBoot::a_pack_font_replaces_the_interface_font()
     QVERIFY(!TestPack::build(dir.filePath(QStringLiteral("pack")), {{"assets/fonts/AppFont.ttf", mono.readAll()}}, pack)
                  .isEmpty());
     auto family = [] { return QFontInfo(QGuiApplication::font()).family(); };
-    QCOMPARE(family(), QStringLiteral("DejaVu Sans"));
+    // The game's own face, not a system font of the same glyphs, and without hinting programs.
+    QCOMPARE(family(), QStringLiteral("Zerbostan Sans"));
+    QVERIFY(QRawFont::fromFont(QGuiApplication::font()).fontTable("fpgm").isEmpty());
 
     // A reload with the same files keeps the face; a pack with another font file brings it in.
     Fonts::install_application_font();
-    QCOMPARE(family(), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(family(), QStringLiteral("Zerbostan Sans"));
     QVERIFY(Assets::mount_pack(pack));
     Fonts::install_application_font();
     QCOMPARE(family(), QStringLiteral("DejaVu Sans Mono"));
@@ -362,7 +365,7 @@ void TestBoot::a_pack_font_replaces_the_interface_font()
     // Without the pack the packaged face is back.
     Assets::unmount_pack();
     Fonts::install_application_font();
-    QCOMPARE(family(), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(family(), QStringLiteral("Zerbostan Sans"));
 }
 
 QTEST_MAIN(TestBoot)
