@@ -593,7 +593,11 @@ const ScenePainter::TextEntry& ScenePainter::laid_out(const QString& text, int s
     e.layout = QStaticText(text);
     e.layout.setTextFormat(Qt::PlainText);
     e.layout.setPerformanceHint(QStaticText::AggressiveCaching);
-    e.layout.prepare(QTransform(), font(size));
+    // For the painter's scale, without its offset, which is what drawStaticText compares against:
+    // a layout for any other scale, such as none on a high-density screen, is thrown away and
+    // done again on the first draw.
+    const QTransform& m = painter_->deviceTransform();
+    e.layout.prepare(QTransform(m.m11(), m.m12(), m.m13(), m.m21(), m.m22(), m.m23(), 0, 0, m.m33()), font(size));
     e.used = clock_;
     return e;
 }
