@@ -10,15 +10,15 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
 constexpr double FRAME = 1.0 / 60.0;
 
-// A new game in its own directory, as the shop tab shows it: ten customers walk (the new game's
-// congestion is above 128 %), in the rain, with the tax inspector waiting.
-struct VisualsScope {
-    VisualsScope()
+// A new game in its own directory, as the shop tab first shows it: sunny, nothing waiting.
+struct NewGameScope {
+    NewGameScope()
     {
         [[maybe_unused]] static const bool font_installed = (Fonts::install_application_font(), true);
         Services::Options options;
@@ -27,14 +27,22 @@ struct VisualsScope {
         options.audio_output = false;
         options.parts = Services::Config | Services::Text | Services::Theme | Services::Game;
         services = std::make_unique<Services>(options);
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<Services> services;
+};
+
+// The busiest new game: ten customers walk (the new game's congestion is above 128 %), in the
+// rain, with the tax inspector waiting.
+struct VisualsScope : NewGameScope {
+    VisualsScope()
+    {
         GameState& game = *services->game();
         game.weather = QStringLiteral("rainy");
         ActiveEvent event;
         event.type = QStringLiteral("tahsildar");
         game.active_event = event;
     }
-    QTemporaryDir dir;
-    std::unique_ptr<Services> services;
 };
 
 // The diorama a few seconds into its animation, with the most popups it keeps.
@@ -62,6 +70,26 @@ void BM_DioramaPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DioramaPaint)->Unit(benchmark::kMicrosecond);
+
+// The first paint of a diorama that has never painted, as at start-up: nothing of it is cached
+// yet. What lives for the whole process (font engines, glyph caches) stays warm between
+// iterations, so this understates the very first paint of a run.
+void BM_DioramaFirstPaint(benchmark::State& state)
+{
+    NewGameScope scope;
+    QImage image(QSize(540, 310), QImage::Format_ARGB32_Premultiplied);
+    std::optional<ShopDiorama> diorama;
+    for (auto _ : state) {
+        state.PauseTiming();
+        diorama.reset();
+        diorama.emplace();
+        diorama->resize(image.size());
+        state.ResumeTiming();
+        diorama->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_DioramaFirstPaint)->Unit(benchmark::kMicrosecond);
 
 // One frame of the model: customers, particles, popups, timers and, every 0.45 s, a snapshot.
 void BM_DioramaUpdate(benchmark::State& state)

@@ -178,8 +178,8 @@ private slots:
     void repaint_is_identical();
 
     // ---- Drawing primitives ---------------------------------------------------------------------
-    void ellipse_matches_a_direct_fill_data();
-    void ellipse_matches_a_direct_fill();
+    void ellipses_match_direct_fills_data();
+    void ellipses_match_direct_fills();
     void bordered_box_keeps_its_colours_data();
     void bordered_box_keeps_its_colours();
 };
@@ -939,8 +939,9 @@ void TestDiorama::repaint_is_identical()
 
 namespace {
 
-// The 18-sided ellipse filled by Qt in one go, the reference for the scene painter's fill.
-QImage reference_ellipse(QSize size, QPointF c, double rx, double ry, const QColor& color)
+// The ellipses as 18-sided polygons, each filled by Qt in one go: the reference for the scene
+// painter's fills. An ellipse is given by its bounding box.
+QImage reference_ellipses(QSize size, const QList<QRectF>& ellipses, const QColor& color)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
@@ -948,10 +949,13 @@ QImage reference_ellipse(QSize size, QPointF c, double rx, double ry, const QCol
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(color);
-    QPointF points[18];
-    for (int k = 0; k < 18; ++k)
-        points[k] = QPointF(c.x() + rx * std::cos(k * 2 * std::numbers::pi / 18), c.y() + ry * std::sin(k * 2 * std::numbers::pi / 18));
-    p.drawPolygon(points, 18, Qt::WindingFill);
+    for (const QRectF& e : ellipses) {
+        QPointF points[18];
+        for (int k = 0; k < 18; ++k)
+            points[k] = e.center() + QPointF(e.width() / 2 * std::cos(k * 2 * std::numbers::pi / 18),
+                                             e.height() / 2 * std::sin(k * 2 * std::numbers::pi / 18));
+        p.drawPolygon(points, 18, Qt::WindingFill);
+    }
     return image;
 }
 
@@ -982,28 +986,37 @@ int largest_difference(const QImage& a, const QImage& b)
 
 } // namespace
 
-void TestDiorama::ellipse_matches_a_direct_fill_data()
+void TestDiorama::ellipses_match_direct_fills_data()
 {
-    // Tall shapes are filled in bands and translucent ones through a layer: neither may show.
-    QTest::addColumn<double>("rx");
-    QTest::addColumn<double>("ry");
+    // Tall shapes are filled in bands and translucent ones through a scratch layer, which every
+    // translucent piece reuses: neither may show, and no piece may bring along what an earlier one
+    // left in the layer.
+    QTest::addColumn<QList<QRectF>>("ellipses");
     QTest::addColumn<int>("alpha");
-    QTest::newRow("small translucent") << 8.0 << 3.5 << 41;
-    QTest::newRow("wide translucent") << 42.0 << 18.0 << 166;
-    QTest::newRow("tall opaque") << 60.0 << 90.3 << 255;
-    QTest::newRow("tall translucent") << 60.0 << 90.3 << 90;
+    const auto at = [](double cx, double cy, double rx, double ry) { return QRectF(cx - rx, cy - ry, 2 * rx, 2 * ry); };
+    QTest::newRow("small translucent") << QList<QRectF>{at(100.3, 99.6, 8, 3.5)} << 41;
+    QTest::newRow("wide translucent") << QList<QRectF>{at(100.3, 99.6, 42, 18)} << 166;
+    QTest::newRow("tall opaque") << QList<QRectF>{at(100.3, 99.6, 60, 90.3)} << 255;
+    QTest::newRow("tall translucent") << QList<QRectF>{at(100.3, 99.6, 60, 90.3)} << 90;
+    QTest::newRow("a large piece after a small one")
+        << QList<QRectF>{at(40.5, 30.2, 14, 6), at(110.3, 120.7, 70, 50)} << 90;
+    QTest::newRow("a small piece where a large one was")
+        << QList<QRectF>{at(100.3, 99.6, 60, 40), at(60.2, 150.4, 30, 12), at(100.3, 99.6, 24, 10)} << 90;
+    QTest::newRow("across the edges") << QList<QRectF>{at(6.3, 190.4, 40, 30), at(185.5, 8.5, 36, 20)} << 90;
+    QTest::newRow("off the canvas") << QList<QRectF>{at(-80, 100, 30, 20), at(100, 260, 30, 20)} << 90;
 }
 
-void TestDiorama::ellipse_matches_a_direct_fill()
+void TestDiorama::ellipses_match_direct_fills()
 {
-    QFETCH(double, rx);
-    QFETCH(double, ry);
+    QFETCH(QList<QRectF>, ellipses);
     QFETCH(int, alpha);
     const QSize size(200, 200);
-    const QPointF centre(100.3, 99.6);
     const QColor color(200, 60, 30, alpha);
-    const QImage reference = reference_ellipse(size, centre, rx, ry, color);
-    const QImage scene = scene_paint(size, [&](ScenePainter& pen) { pen.ellipse(centre, rx, ry, color); });
+    const QImage reference = reference_ellipses(size, ellipses, color);
+    const QImage scene = scene_paint(size, [&](ScenePainter& pen) {
+        for (const QRectF& e : ellipses)
+            pen.ellipse(e.center(), e.width() / 2, e.height() / 2, color);
+    });
     QVERIFY2(largest_difference(scene, reference) <= 2, qPrintable(QString::number(largest_difference(scene, reference))));
 }
 

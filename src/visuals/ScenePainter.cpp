@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -25,6 +26,8 @@ constexpr double DIRECT_BLEND_HEIGHT = 8;
 constexpr double LARGE_BOX_AREA = 4000;
 // Tall shapes are filled in bands of this many device rows.
 constexpr int BAND_ROWS = 24;
+// The scratch layer grows in steps of this many device pixels.
+constexpr int LAYER_STEP = 128;
 
 // The soft shadow is four translucent copies of the shape, each grown a little more, whose
 // opacities add up to the requested one inside: a 4 px ramp without a blur pass.
@@ -109,29 +112,35 @@ QRect ScenePainter::device_box(const QRectF& logical) const
 
 QPainter& ScenePainter::begin_layer(const QRect& box)
 {
-    const QSize pixels(int(std::ceil(size_.width() * dpr_)), int(std::ceil(size_.height() * dpr_)));
-    if (!layer_painter_ || layer_.size() != pixels || layer_.devicePixelRatioF() != dpr_) {
+    // Each piece is drawn at the layer's top left corner, so the layer need only be as large as
+    // the largest piece so far: one the size of the scene would cost the first paint a page fault
+    // for every 4 KiB of it. It grows in steps, so that a piece that swells a little every frame,
+    // like a pulsing glow, does not bring a new layer each time.
+    if (!layer_painter_ || layer_.width() < box.width() || layer_.height() < box.height()
+        || layer_.devicePixelRatioF() != dpr_) {
+        const auto step_up = [](int n) { return (n + LAYER_STEP - 1) / LAYER_STEP * LAYER_STEP; };
+        const QSize need(step_up(box.width()), step_up(box.height()));
+        const QSize pixels = layer_painter_ ? layer_.size().expandedTo(need) : need;
         layer_painter_.reset();
         layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         layer_.setDevicePixelRatio(dpr_);
-        layer_.fill(Qt::transparent);
         layer_painter_ = std::make_unique<QPainter>(&layer_);
         layer_painter_->setRenderHint(QPainter::Antialiasing);
         layer_painter_->setPen(Qt::NoPen);
     }
-    QPainter& lp = *layer_painter_;
-    lp.setCompositionMode(QPainter::CompositionMode_Source);
-    lp.fillRect(QRectF(box.x() / dpr_, box.y() / dpr_, box.width() / dpr_, box.height() / dpr_), Qt::transparent);
-    lp.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    return lp;
+    // Only the piece's own pixels are ever copied, so only they are cleared.
+    uchar* row = layer_.bits();
+    for (int y = 0; y < box.height(); ++y, row += layer_.bytesPerLine())
+        std::memset(row, 0, size_t(box.width()) * sizeof(QRgb));
+    // A shift by whole device pixels: the piece rasterises exactly as it would in place.
+    layer_painter_->setTransform(QTransform::fromTranslate(-box.x() / dpr_, -box.y() / dpr_));
+    return *layer_painter_;
 }
 
 void ScenePainter::finish_layer(const QRect& box, double opacity)
 {
-    if (box.isEmpty())
-        return;
     painter_->setOpacity(opacity);
-    painter_->drawImage(QPointF(box.x() / dpr_, box.y() / dpr_), layer_, QRectF(box));
+    painter_->drawImage(QPointF(box.x() / dpr_, box.y() / dpr_), layer_, QRectF(QPointF(0, 0), box.size()));
     painter_->setOpacity(1.0);
 }
 
@@ -201,6 +210,8 @@ void ScenePainter::draw_polygon(const std::vector<QPointF>& points, const QColor
         fill_in_bands(*painter_, points, bounds);
     } else if (color.alpha() > 0) {
         const QRect box = device_box(bounds);
+        if (box.isEmpty()) // wholly off the canvas
+            return;
         QPainter& lp = begin_layer(box);
         lp.setBrush(opaque(color));
         fill_in_bands(lp, points, bounds);
@@ -517,6 +528,8 @@ void ScenePainter::polyline(const QPointF* points, int count, double width, cons
         }
         const double half = width / 2;
         box = device_box(QRectF(QPointF(l - half, t - half), QPointF(r + half, b + half)));
+        if (box.isEmpty()) // wholly off the canvas
+            return;
     }
     QPainter& target = translucent ? begin_layer(box) : *painter_;
     const QColor solid = opaque(color);
@@ -580,7 +593,11 @@ const ScenePainter::TextEntry& ScenePainter::laid_out(const QString& text, int s
     e.layout = QStaticText(text);
     e.layout.setTextFormat(Qt::PlainText);
     e.layout.setPerformanceHint(QStaticText::AggressiveCaching);
-    e.layout.prepare(QTransform(), font(size));
+    // For the painter's scale, without its offset, which is what drawStaticText compares against:
+    // a layout for any other scale, such as none on a high-density screen, is thrown away and
+    // done again on the first draw.
+    const QTransform& m = painter_->deviceTransform();
+    e.layout.prepare(QTransform(m.m11(), m.m12(), m.m13(), m.m21(), m.m22(), m.m23(), 0, 0, m.m33()), font(size));
     e.used = clock_;
     return e;
 }

@@ -139,8 +139,9 @@ private:
     void draw_polygon(const std::vector<QPointF>& points, const QColor& color);
     void fill_in_bands(QPainter& target, const std::vector<QPointF>& points, const QRectF& bounds);
     void clip_to_rows(const std::vector<QPointF>& points, double top, double bottom);
-    // Starts a translucent piece: the scratch layer is cleared under `box` (logical pixels) and
-    // its painter returned, to draw the piece opaque; finish_layer copies it at the opacity.
+    // Starts a translucent piece that covers `box` (device pixels, not empty): a scratch layer is
+    // cleared for it and its painter returned, to draw the piece opaque in scene coordinates;
+    // finish_layer copies it at the opacity.
     QPainter& begin_layer(const QRect& box);
     void finish_layer(const QRect& box, double opacity);
     QRect device_box(const QRectF& logical) const;
