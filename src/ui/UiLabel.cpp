@@ -296,7 +296,7 @@ const UiLabel::Placement& UiLabel::placement(const QRectF& area, Qt::Alignment a
             x = area.right() - advance;
         else if (align & Qt::AlignHCenter)
             x = area.left() + (area.width() - advance) / 2;
-        // Whole-pixel baselines keep the hinted glyphs sharp.
+        // Whole-pixel baselines keep the glyphs sharp: the glyph cache places them on whole pixels.
         const QPointF baseline(std::round(x), std::round(top + metrics.ascent()));
         for (QGlyphRun& run : runs) {
             QList<QPointF> positions = run.positions();
