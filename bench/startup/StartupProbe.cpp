@@ -4,6 +4,7 @@
 //
 //   zerbostan-startup-probe compare [--runs=N]      medians of N fresh starts of each
 //   zerbostan-startup-probe idle [--seconds=S]      CPU use of the game on the upgrades tab
+//   zerbostan-startup-probe phases                  where one start of the game spends its time
 //
 // The boot splash's fixed 0.35 s wait is skipped: the probe hands the splash that much time in
 // one frame, so the figure is the work of starting, not the wait.
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -120,6 +122,89 @@ int run_game(QApplication& app, qint64 spawned_ns)
     return app.exec();
 }
 
+// One start of the game, timed from main() (the loader's work before it is left out): when each
+// stage of the start ends, and the first frame's paint time per widget class. Widgets paint one
+// after another, so the time from one paint event to the next belongs to the first; the last one
+// also carries the flush.
+class PaintClock : public QObject {
+public:
+    explicit PaintClock(std::function<void()> on_target_painted, QWidget* const* target)
+        : on_target_painted_(std::move(on_target_painted)), target_(target)
+    {
+    }
+
+    void close_span()
+    {
+        if (span_start_)
+            per_class_[span_class_] += double(monotonic_ns() - span_start_) / 1e6;
+        span_start_ = 0;
+    }
+
+    void report() const
+    {
+        std::vector<std::pair<double, QString>> rows;
+        for (auto it = per_class_.begin(); it != per_class_.end(); ++it)
+            rows.emplace_back(it.value(), it.key());
+        std::sort(rows.rbegin(), rows.rend());
+        for (const auto& [ms, name] : rows)
+            std::printf("  paint %-22s %7.2f ms\n", qPrintable(name), ms);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        close_span();
+        span_start_ = monotonic_ns();
+        span_class_ = QString::fromLatin1(watched->metaObject()->className());
+        if (watched == *target_ && !reported_) {
+            reported_ = true;
+            QTimer::singleShot(0, on_target_painted_);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> on_target_painted_;
+    QWidget* const* target_;
+    QHash<QString, double> per_class_;
+    qint64 span_start_ = 0;
+    QString span_class_;
+    bool reported_ = false;
+};
+
+int run_phases(QApplication& app, qint64 main_ns)
+{
+    auto mark = [main_ns](const char* stage) {
+        std::printf("%-34s %7.2f ms\n", stage, double(monotonic_ns() - main_ns) / 1e6);
+    };
+    mark("application created");
+    QTemporaryDir dir;
+    Services services(game_options(dir.path()));
+    mark("services started");
+    GameWindow window;
+    mark("splash built");
+    window.resize(kWidth, kHeight);
+    window.show();
+    services.frames()->start();
+    emit services.frames()->frame(Boot::HANDOVER_DELAY);
+    mark("main screen built");
+    QWidget* target = window.main_ui();
+    PaintClock clock(
+        [&] {
+            clock.close_span();
+            mark("main screen painted");
+            clock.report();
+            std::fflush(stdout);
+            std::_Exit(0);
+        },
+        &target);
+    app.installEventFilter(&clock);
+    QTimer::singleShot(0, [&] { mark("first events handled"); });
+    return app.exec();
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -219,6 +304,8 @@ int main(int argc, char* argv[])
         return run_compare(args);
     if (mode == QLatin1String("idle"))
         return run_idle(app, args);
-    std::fprintf(stderr, "usage: %s compare [--runs=N] | idle [--seconds=S]\n", argv[0]);
+    if (mode == QLatin1String("phases"))
+        return run_phases(app, started_ns);
+    std::fprintf(stderr, "usage: %s compare [--runs=N] | idle [--seconds=S] | phases\n", argv[0]);
     return 2;
 }
