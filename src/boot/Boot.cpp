@@ -1,12 +1,12 @@
 #include "boot/Boot.h"
 
 #include "boot/BootAwning.h"
-#include "core/Assets.h"
 #include "core/FrameDriver.h"
 #include "core/GameState.h"
 #include "core/OnlineManager.h"
 #include "core/OtaManager.h"
 #include "core/Services.h"
+#include "ui/AssetImages.h"
 #include "ui/ColorMath.h"
 #include "ui/UIHelpers.h"
 #include "ui/UiLabel.h"
@@ -18,7 +18,6 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include <optional>
 
 namespace {
 
@@ -131,8 +130,7 @@ void Boot::run_start_sequence()
     set_step(QStringLiteral("boot_ota_mount"), 25);
     if (ota)
         ota->mount_installed_pck_on_boot();
-    if (const std::optional<QByteArray> data = Assets::read(QStringLiteral("assets/images/app_icon.png")))
-        app_icon_.loadFromData(*data, "PNG");
+    app_icon_ = AssetImages::load(QStringLiteral("assets/images/app_icon.png"));
     icon_->setPixmap(icon_pixmap(app_icon_, devicePixelRatioF()));
 
     // 2: the check reports later, on whatever screen is showing by then.

@@ -1,12 +1,14 @@
 #include "ui/UIHelpers.h"
 
-#include "core/Assets.h"
+#include "ui/AssetImages.h"
+
 #include "core/GameConfig.h"
 #include "core/I18n.h"
 #include "core/Services.h"
 #include "core/SoundManager.h"
 #include "core/TextFormat.h"
 #include "core/ThemeManager.h"
+#include "ui/AssetImages.h"
 #include "ui/ColorMath.h"
 #include "ui/RoundedPanel.h"
 #include "ui/UiAvatar.h"
@@ -16,7 +18,6 @@
 #include "ui/UiProgressBar.h"
 
 #include <QBoxLayout>
-#include <QFileInfo>
 #include <QHash>
 #include <QLayout>
 
@@ -176,12 +177,7 @@ QImage UIHelpers::load_tex_safe(const QString& path)
     QHash<QString, QImage>& cache = texture_cache();
     if (const auto it = cache.constFind(path); it != cache.constEnd())
         return *it;
-    const std::optional<QByteArray> data = Assets::read(path);
-    if (!data)
-        return {};
-    // Naming the format by the file's suffix spares probing every image plugin.
-    const QByteArray format = QFileInfo(path).suffix().toLatin1();
-    const QImage image = QImage::fromData(*data, format.isEmpty() ? nullptr : format.constData());
+    const QImage image = AssetImages::load(path);
     if (!image.isNull())
         cache.insert(path, image);
     return image;
