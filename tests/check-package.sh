@@ -40,6 +40,10 @@ while IFS= read -r path; do
     esac
 done <<<"$listing"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "the package does not depend on Qt"
+# Sound output is a module of its own, loaded when the first sound plays, so starting the game does
+# not wait for the audio libraries.
+grep -qE '^\./usr/lib/(.*/)?zerbostan/zerbostan-audio\.so$' <<<"$listing" || fail "missing from the package: the audio module"
+dpkg-deb -f "$deb" Depends | grep -q 'libqt6multimedia6' || fail "the package does not depend on Qt Multimedia"
 
 work=$(mktemp -d)
 game_pid=
@@ -89,6 +93,9 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 kill -0 "$game_pid" 2>/dev/null || { cat "$work/game.log" >&2; fail "the packaged game did not keep running"; }
+if grep -q 'libQt6Multimedia' < <(readelf -d "$usr/bin/zerbostan"); then
+    fail "the game loads the audio libraries at start"
+fi
 [ -f "$data/auth.json" ] || fail "the packaged game kept no data in $data"
 kill "$game_pid" 2>/dev/null
 wait "$game_pid" 2>/dev/null || true
@@ -98,4 +105,4 @@ if [ "$failures" -gt 0 ]; then
     echo "check-package: $failures problem(s) in $deb" >&2
     exit 1
 fi
-echo "check-package: $deb holds the game, the simulator, the pack tool, the menu entry, the AppStream file and ${#sizes[@]} icon sizes"
+echo "check-package: $deb holds the game, its audio module, the simulator, the pack tool, the menu entry, the AppStream file and ${#sizes[@]} icon sizes"

@@ -1,4 +1,5 @@
 #include "core/Assets.h"
+#include "core/AudioOutput.h"
 #include "core/Random.h"
 #include "core/SoundManager.h"
 #include "core/SoundMixer.h"
@@ -164,6 +165,8 @@ private slots:
     void decoder_rejects_malformed_files();
     void packaged_sounds_decode_data();
     void packaged_sounds_decode();
+
+    void audio_output_module_loads();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -464,6 +467,16 @@ void TestSound::packaged_sounds_decode()
     // Starting and ending at rest keeps the sound from clicking in and out.
     QVERIFY(std::abs(sound->samples.front()) < 0.01f);
     QVERIFY(std::abs(sound->samples.back()) < 0.01f);
+}
+
+void TestSound::audio_output_module_loads()
+{
+    // The output lives in a module of its own; a missing or broken one would leave the game silent
+    // with only a warning to show for it. A machine without a sound device gets no output.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^Sound: ")));
+    const std::unique_ptr<AudioOutput> output = AudioModule::open_default_output();
+    if (output)
+        QVERIFY(output->sample_rate() > 0);
 }
 
 QTEST_GUILESS_MAIN(TestSound)

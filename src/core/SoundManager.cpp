@@ -1,14 +1,11 @@
 #include "core/SoundManager.h"
 
 #include "core/Assets.h"
-#include "core/MixerDevice.h"
+#include "core/AudioOutput.h"
 #include "core/Random.h"
 #include "core/WavDecoder.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
 #include <QJsonValue>
-#include <QMediaDevices>
 
 #include <cmath>
 
@@ -40,11 +37,7 @@ SoundManager::SoundManager(const QString& data_dir, Random& random, bool open_au
         enabled_ = saved.toBool();
 }
 
-SoundManager::~SoundManager()
-{
-    if (sink_)
-        sink_->stop();
-}
+SoundManager::~SoundManager() = default;
 
 void SoundManager::set_enabled(bool on)
 {
@@ -94,21 +87,11 @@ void SoundManager::open_output()
         return;
     output_opened_ = true;
 
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
+    std::unique_ptr<AudioOutput> output = AudioModule::open_default_output();
+    if (!output)
         return;
-    const QAudioFormat format = device.preferredFormat();
-    if (!format.isValid())
-        return;
-
-    mixer_->set_output_sample_rate(format.sampleRate());
-    device_ = std::make_unique<MixerDevice>(*mixer_, format);
-    device_->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    sink_ = std::make_unique<QAudioSink>(device, format);
-    sink_->setBufferSize(format.bytesForDuration(OUTPUT_BUFFER_US));
-    sink_->start(device_.get());
-    if (sink_->error() != QAudio::NoError) {
-        sink_.reset();
-        device_.reset();
-    }
+    mixer_->set_output_sample_rate(output->sample_rate());
+    SoundMixer* mixer = mixer_.get();
+    if (output->start([mixer](float* mono, int frames) { mixer->mix(mono, frames); }, OUTPUT_BUFFER_US))
+        output_ = std::move(output);
 }

@@ -9,9 +9,8 @@
 
 #include <memory>
 
+class AudioOutput;
 class Random;
-class MixerDevice;
-class QAudioSink;
 
 // Short sound effects through a fixed pool of six voices, and the "sound_enabled" key of
 // `settings.json`. With no audio output the pool still turns (so tests can see it) but nothing is
@@ -46,8 +45,7 @@ private:
     bool open_audio_output_;
     bool output_opened_ = false;
     QHash<QString, std::shared_ptr<const SoundMixer::Sound>> cache_;
-    // Declared in this order so the sink stops before the stream and the mixer it reads go away.
+    // Declared in this order so the output stops before the mixer it reads goes away.
     std::unique_ptr<SoundMixer> mixer_;
-    std::unique_ptr<MixerDevice> device_;
-    std::unique_ptr<QAudioSink> sink_;
+    std::unique_ptr<AudioOutput> output_;
 };

@@ -1,10 +1,9 @@
-#include "core/MixerDevice.h"
-
-#include "core/SoundMixer.h"
+#include "audio/MixerDevice.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -19,8 +18,8 @@ void put(char*& out, T value, int channels)
 
 } // namespace
 
-MixerDevice::MixerDevice(SoundMixer& mixer, const QAudioFormat& format, QObject* parent)
-    : QIODevice(parent), mixer_(mixer), format_(format)
+MixerDevice::MixerDevice(AudioOutput::Mix mix, const QAudioFormat& format, QObject* parent)
+    : QIODevice(parent), mix_(std::move(mix)), format_(format)
 {
 }
 
@@ -34,7 +33,7 @@ qint64 MixerDevice::readData(char* data, qint64 max_size)
     char* out = data;
     for (qint64 done = 0; done < frames;) {
         const int chunk = int(std::min<qint64>(frames - done, qint64(scratch_.size())));
-        mixer_.mix(scratch_.data(), chunk);
+        mix_(scratch_.data(), chunk);
         for (int i = 0; i < chunk; ++i) {
             const float s = scratch_[std::size_t(i)];
             switch (format_.sampleFormat()) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/AudioOutput.h"
+
 #include <QAudioFormat>
 #include <QIODevice>
 
 #include <array>
-
-class SoundMixer;
 
 // The endless stream an audio sink pulls from: the mixer's mono output converted to the sink's
 // sample format and copied to each of its channels. Silence when no voice plays, so the sink never
@@ -14,7 +14,7 @@ class MixerDevice : public QIODevice {
     Q_OBJECT
 
 public:
-    MixerDevice(SoundMixer& mixer, const QAudioFormat& format, QObject* parent = nullptr);
+    MixerDevice(AudioOutput::Mix mix, const QAudioFormat& format, QObject* parent = nullptr);
 
     bool isSequential() const override { return true; }
 
@@ -23,7 +23,7 @@ protected:
     qint64 writeData(const char* data, qint64 size) override;
 
 private:
-    SoundMixer& mixer_;
+    AudioOutput::Mix mix_;
     QAudioFormat format_;
     std::array<float, 1024> scratch_{};
 };
