@@ -1,13 +1,17 @@
 // Measures what the in-process benchmarks cannot: the start-up of the game to the first painted
-// frame of its main screen, against a bare Qt Widgets window of the same size, each in a fresh
-// process; and the processor time the game takes while nothing on screen moves.
+// frame of its main screen, against a bare Qt Widgets window of the same size (a program of its own,
+// zerbostan-bare-window, that links Qt Widgets only), each in a fresh process; and the processor
+// time the game takes while nothing on screen moves.
 //
 //   zerbostan-startup-probe compare [--runs=N]      medians of N fresh starts of each
+//   zerbostan-startup-probe game                    one start, printing its milliseconds
 //   zerbostan-startup-probe idle [--seconds=S]      CPU use of the game on the upgrades tab
 //   zerbostan-startup-probe phases                  where one start of the game spends its time
 //
 // The boot splash's fixed 0.35 s wait is skipped: the probe hands the splash that much time in
 // one frame, so the figure is the work of starting, not the wait.
+
+#include "FirstPaint.h"
 
 #include "boot/Boot.h"
 #include "core/FrameDriver.h"
@@ -17,9 +21,9 @@
 #include "ui/MainUI.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,7 +34,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -38,51 +41,6 @@ namespace {
 
 constexpr int kWidth = 540;
 constexpr int kHeight = 960;
-
-qint64 monotonic_ns()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-QString option(const QStringList& args, const QString& name, const QString& fallback)
-{
-    const QString prefix = QStringLiteral("--%1=").arg(name);
-    for (const QString& arg : args) {
-        if (arg.startsWith(prefix))
-            return arg.mid(prefix.size());
-    }
-    return fallback;
-}
-
-// Reports the time since the parent spawned this process when `target` paints for the first time,
-// then leaves at once: tearing down is not part of starting.
-class FirstPaintReporter : public QObject {
-public:
-    FirstPaintReporter(qint64 spawned_ns, std::function<QWidget*()> target)
-        : spawned_ns_(spawned_ns), target_(std::move(target))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && watched == target_()) {
-            // The paint itself is part of the frame; report once it is done.
-            QTimer::singleShot(0, [this] {
-                std::printf("%.3f\n", double(monotonic_ns() - spawned_ns_) / 1e6);
-                std::fflush(stdout);
-                std::_Exit(0);
-            });
-        }
-        return false;
-    }
-
-private:
-    qint64 spawned_ns_;
-    std::function<QWidget*()> target_;
-};
 
 Services::Options game_options(const QString& data_dir)
 {
@@ -94,26 +52,12 @@ Services::Options game_options(const QString& data_dir)
     return options;
 }
 
-// An empty window; with `with_text`, one line of text in it, so the font system starts up too, as
-// it must in any window that shows words.
-int run_bare(QApplication& app, qint64 spawned_ns, bool with_text)
-{
-    QWidget window;
-    if (with_text)
-        new QLabel(QStringLiteral("Zerbostan Online"), &window);
-    FirstPaintReporter reporter(spawned_ns, [&window] { return &window; });
-    app.installEventFilter(&reporter);
-    window.resize(kWidth, kHeight);
-    window.show();
-    return app.exec();
-}
-
 int run_game(QApplication& app, qint64 spawned_ns)
 {
     QTemporaryDir dir;
     Services services(game_options(dir.path()));
     GameWindow window;
-    FirstPaintReporter reporter(spawned_ns, [&window]() -> QWidget* { return window.main_ui(); });
+    FirstPaint::Reporter reporter(spawned_ns, [&window]() -> QWidget* { return window.main_ui(); });
     app.installEventFilter(&reporter);
     window.resize(kWidth, kHeight);
     window.show();
@@ -136,7 +80,7 @@ public:
     void close_span()
     {
         if (span_start_)
-            per_class_[span_class_] += double(monotonic_ns() - span_start_) / 1e6;
+            per_class_[span_class_] += double(FirstPaint::monotonic_ns() - span_start_) / 1e6;
         span_start_ = 0;
     }
 
@@ -156,7 +100,7 @@ protected:
         if (event->type() != QEvent::Paint || !watched->isWidgetType())
             return false;
         close_span();
-        span_start_ = monotonic_ns();
+        span_start_ = FirstPaint::monotonic_ns();
         span_class_ = QString::fromLatin1(watched->metaObject()->className());
         if (watched == *target_ && !reported_) {
             reported_ = true;
@@ -177,7 +121,7 @@ private:
 int run_phases(QApplication& app, qint64 main_ns)
 {
     auto mark = [main_ns](const char* stage) {
-        std::printf("%-34s %7.2f ms\n", stage, double(monotonic_ns() - main_ns) / 1e6);
+        std::printf("%-34s %7.2f ms\n", stage, double(FirstPaint::monotonic_ns() - main_ns) / 1e6);
     };
     mark("application created");
     QTemporaryDir dir;
@@ -214,11 +158,15 @@ double median(std::vector<double> values)
 
 int run_compare(const QStringList& args)
 {
-    const int runs = std::max(1, option(args, QStringLiteral("runs"), QStringLiteral("15")).toInt());
-    auto sample = [](const QString& mode) {
+    const int runs = std::max(1, FirstPaint::option(args, QStringLiteral("runs"), QStringLiteral("15")).toInt());
+    const QString bare_window = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zerbostan-bare-window"));
+    auto sample = [&bare_window](const QString& mode) {
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {mode, QStringLiteral("--spawned=%1").arg(monotonic_ns())});
+        const QString spawned = QStringLiteral("--spawned=%1").arg(FirstPaint::monotonic_ns());
+        if (mode == QLatin1String("game"))
+            child.start(QCoreApplication::applicationFilePath(), {mode, spawned});
+        else
+            child.start(bare_window, {mode, spawned});
         child.waitForFinished(30'000);
         bool ok = false;
         const double ms = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble(&ok);
@@ -260,7 +208,7 @@ double cpu_seconds()
 // the upgrades tab shows nothing that animates.
 int run_idle(QApplication& app, const QStringList& args)
 {
-    const double seconds = std::max(1.0, option(args, QStringLiteral("seconds"), QStringLiteral("30")).toDouble());
+    const double seconds = std::max(1.0, FirstPaint::option(args, QStringLiteral("seconds"), QStringLiteral("30")).toDouble());
     constexpr int kWarmUpMs = 2000;
     QTemporaryDir dir;
     Services services(game_options(dir.path()));
@@ -291,21 +239,18 @@ int run_idle(QApplication& app, const QStringList& args)
 
 int main(int argc, char* argv[])
 {
-    const qint64 started_ns = monotonic_ns();
+    const qint64 started_ns = FirstPaint::monotonic_ns();
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const QString mode = args.value(0);
-    const qint64 spawned_ns = option(args, QStringLiteral("spawned"), QString::number(started_ns)).toLongLong();
-    if (mode == QLatin1String("bare") || mode == QLatin1String("text"))
-        return run_bare(app, spawned_ns, mode == QLatin1String("text"));
     if (mode == QLatin1String("game"))
-        return run_game(app, spawned_ns);
+        return run_game(app, FirstPaint::spawned_ns(args, started_ns));
     if (mode == QLatin1String("compare"))
         return run_compare(args);
     if (mode == QLatin1String("idle"))
         return run_idle(app, args);
     if (mode == QLatin1String("phases"))
         return run_phases(app, started_ns);
-    std::fprintf(stderr, "usage: %s compare [--runs=N] | idle [--seconds=S] | phases\n", argv[0]);
+    std::fprintf(stderr, "usage: %s compare [--runs=N] | game | idle [--seconds=S] | phases\n", argv[0]);
     return 2;
 }
