@@ -4,9 +4,14 @@
 // time the game takes while nothing on screen moves.
 //
 //   zerbostan-startup-probe compare [--runs=N]      medians of N fresh starts of each
-//   zerbostan-startup-probe game                    one start, printing its milliseconds
+//   zerbostan-startup-probe game [--data-dir=D]     one start, printing its milliseconds
+//   zerbostan-startup-probe prepare --data-dir=D    leaves a returning player's files in D
+//
+// The game starts either as a first start (a new player, who gets the welcome dialog) or as a
+// returning player's start: a save and a session file from an earlier run, two hours ago, so the
+// offline earnings dialog shows.
 //   zerbostan-startup-probe idle [--seconds=S]      CPU use of the game on the upgrades tab
-//   zerbostan-startup-probe phases                  where one start of the game spends its time
+//   zerbostan-startup-probe phases [--data-dir=D]   where one start of the game spends its time
 //
 // The boot splash's fixed 0.35 s wait is skipped: the probe hands the splash that much time in
 // one frame, so the figure is the work of starting, not the wait.
@@ -19,8 +24,10 @@
 #include "core/Services.h"
 #include "ui/GameWindow.h"
 #include "ui/MainUI.h"
+#include "ui/Modals.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
@@ -42,6 +49,8 @@ namespace {
 constexpr int kWidth = 540;
 constexpr int kHeight = 960;
 
+constexpr qint64 kAwaySeconds = 2 * 3600;
+
 Services::Options game_options(const QString& data_dir)
 {
     Services::Options options;
@@ -52,10 +61,25 @@ Services::Options game_options(const QString& data_dir)
     return options;
 }
 
-int run_game(QApplication& app, qint64 spawned_ns)
+// A player who finished the welcome and left the game a while ago.
+int run_prepare(const QStringList& args)
 {
-    QTemporaryDir dir;
-    Services services(game_options(dir.path()));
+    const QString data_dir = FirstPaint::option(args, QStringLiteral("data-dir"), QString());
+    if (data_dir.isEmpty())
+        return 2;
+    Services::Options options = game_options(data_dir);
+    options.unix_now = [] { return QDateTime::currentSecsSinceEpoch() - kAwaySeconds; };
+    Services services(options);
+    services.game()->has_completed_welcome = true;
+    services.game()->save_local();
+    return 0;
+}
+
+int run_game(QApplication& app, const QStringList& args, qint64 spawned_ns)
+{
+    QTemporaryDir fresh;
+    const QString data_dir = FirstPaint::option(args, QStringLiteral("data-dir"), fresh.path());
+    Services services(game_options(data_dir));
     GameWindow window;
     FirstPaint::Reporter reporter(spawned_ns, [&window]() -> QWidget* { return window.main_ui(); });
     app.installEventFilter(&reporter);
@@ -118,14 +142,14 @@ private:
     bool reported_ = false;
 };
 
-int run_phases(QApplication& app, qint64 main_ns)
+int run_phases(QApplication& app, const QStringList& args, qint64 main_ns)
 {
     auto mark = [main_ns](const char* stage) {
         std::printf("%-34s %7.2f ms\n", stage, double(FirstPaint::monotonic_ns() - main_ns) / 1e6);
     };
     mark("application created");
-    QTemporaryDir dir;
-    Services services(game_options(dir.path()));
+    QTemporaryDir fresh;
+    Services services(game_options(FirstPaint::option(args, QStringLiteral("data-dir"), fresh.path())));
     mark("services started");
     GameWindow window;
     mark("splash built");
@@ -140,6 +164,8 @@ int run_phases(QApplication& app, qint64 main_ns)
             clock.close_span();
             mark("main screen painted");
             clock.report();
+            if (const Modals* modals = window.main_ui()->modals(); modals && modals->is_open())
+                std::printf("  with the \"%s\" dialog open\n", qPrintable(modals->active_id()));
             std::fflush(stdout);
             std::_Exit(0);
         },
@@ -160,28 +186,34 @@ int run_compare(const QStringList& args)
 {
     const int runs = std::max(1, FirstPaint::option(args, QStringLiteral("runs"), QStringLiteral("15")).toInt());
     const QString bare_window = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zerbostan-bare-window"));
-    auto sample = [&bare_window](const QString& mode) {
+    auto sample = [&bare_window](const QString& program, QStringList args) {
         QProcess child;
-        const QString spawned = QStringLiteral("--spawned=%1").arg(FirstPaint::monotonic_ns());
-        if (mode == QLatin1String("game"))
-            child.start(QCoreApplication::applicationFilePath(), {mode, spawned});
-        else
-            child.start(bare_window, {mode, spawned});
+        args << QStringLiteral("--spawned=%1").arg(FirstPaint::monotonic_ns());
+        child.start(program, args);
         child.waitForFinished(30'000);
         bool ok = false;
         const double ms = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble(&ok);
         return ok ? ms : -1.0;
     };
+    const QString self = QCoreApplication::applicationFilePath();
+    QTemporaryDir returning;
+    const QString data_dir = QStringLiteral("--data-dir=") + returning.path();
+    if (QProcess::execute(self, {QStringLiteral("prepare"), data_dir}) != 0) {
+        std::fprintf(stderr, "could not prepare a returning player's files\n");
+        return 1;
+    }
     std::vector<double> bare;
     std::vector<double> text;
-    std::vector<double> game;
+    std::vector<double> first;
+    std::vector<double> again;
     // Interleaved, so a busy moment of the machine weighs on all alike.
     for (int i = 0; i < runs; ++i) {
-        bare.push_back(sample(QStringLiteral("bare")));
-        text.push_back(sample(QStringLiteral("text")));
-        game.push_back(sample(QStringLiteral("game")));
+        bare.push_back(sample(bare_window, {}));
+        text.push_back(sample(bare_window, {QStringLiteral("text")}));
+        first.push_back(sample(self, {QStringLiteral("game")}));
+        again.push_back(sample(self, {QStringLiteral("game"), data_dir}));
     }
-    for (const auto* series : {&bare, &text, &game}) {
+    for (const auto* series : {&bare, &text, &first, &again}) {
         if (std::count(series->begin(), series->end(), -1.0)) {
             std::fprintf(stderr, "a start-up run failed to report its first frame\n");
             return 1;
@@ -189,10 +221,13 @@ int run_compare(const QStringList& args)
     }
     const double b = median(bare);
     const double t = median(text);
-    const double g = median(game);
-    std::printf("first frame, median of %d fresh processes: empty window %.1f ms, window with a label %.1f ms, "
-                "game %.1f ms; game / empty %.2f, game / label %.2f\n",
-                runs, b, t, g, g / b, g / t);
+    std::printf("first frame, median of %d fresh processes each\n", runs);
+    std::printf("  bare Qt Widgets window: empty %.1f ms, with a label %.1f ms\n", b, t);
+    for (const auto& [name, series] : {std::pair{"first start", &first}, std::pair{"returning player", &again}}) {
+        const double g = median(*series);
+        std::printf("  game, %-16s %.1f ms: %.2f x the empty window, %.2f x the window with a label\n", name, g,
+                    g / b, g / t);
+    }
     return 0;
 }
 
@@ -244,13 +279,15 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments().mid(1);
     const QString mode = args.value(0);
     if (mode == QLatin1String("game"))
-        return run_game(app, FirstPaint::spawned_ns(args, started_ns));
+        return run_game(app, args, FirstPaint::spawned_ns(args, started_ns));
+    if (mode == QLatin1String("prepare"))
+        return run_prepare(args);
     if (mode == QLatin1String("compare"))
         return run_compare(args);
     if (mode == QLatin1String("idle"))
         return run_idle(app, args);
     if (mode == QLatin1String("phases"))
-        return run_phases(app, started_ns);
-    std::fprintf(stderr, "usage: %s compare [--runs=N] | game | idle [--seconds=S] | phases\n", argv[0]);
+        return run_phases(app, args, started_ns);
+    std::fprintf(stderr, "usage: %s compare [--runs=N] | game [--data-dir=D] | prepare --data-dir=D | idle [--seconds=S] | phases\n", argv[0]);
     return 2;
 }
