@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFontMetrics>
 #include <QRawFont>
 #include <QPointer>
 #include <QSignalSpy>
@@ -113,6 +114,7 @@ private slots:
     void window_switches_from_splash_to_main_screen();
     void reload_returns_to_splash_and_game_keeps_running();
     void a_pack_font_replaces_the_interface_font();
+    void characters_the_face_lacks_come_from_a_system_face();
 };
 
 void TestBoot::initTestCase() { Fonts::install_application_font(); }
@@ -366,6 +368,34 @@ void TestBoot::a_pack_font_replaces_the_interface_font()
     Assets::unmount_pack();
     Fonts::install_application_font();
     QCOMPARE(family(), QStringLiteral("Zerbostan Sans"));
+}
+
+void TestBoot::characters_the_face_lacks_come_from_a_system_face()
+{
+    // Mathematical bold capitals: not in the game's face, but in DejaVu Serif Bold of fonts-dejavu-core.
+    constexpr char32_t kBoldA = 0x1D400;
+    if (!QFile::exists(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf")))
+        QSKIP("fonts-dejavu-core has no bold serif face here");
+    Fonts::install_application_font();
+    // A widget's font, as the labels set theirs: the face and its fallbacks come from the application.
+    QWidget widget;
+    auto font = [&widget] {
+        QFont f = widget.font();
+        f.setPixelSize(20);
+        return f;
+    };
+    QVERIFY(!QRawFont::fromFont(font()).supportsCharacter(kBoldA));
+    QVERIFY(!QFontMetrics(font()).inFontUcs4(kBoldA));
+
+    // Text the face covers changes nothing; a character it lacks brings in a face that has it.
+    const QStringList families = QGuiApplication::font().families();
+    Fonts::cover(QStringLiteral("Kasa ₺ 1.234 • İyi günler"));
+    QCOMPARE(QGuiApplication::font().families(), families);
+    Fonts::cover(QStringLiteral("Bold ") + QString::fromUcs4(&kBoldA, 1));
+    // Widgets take up the application font's new list of faces with the next events.
+    QCoreApplication::processEvents();
+    QVERIFY(QFontMetrics(font()).inFontUcs4(kBoldA));
+    QCOMPARE(QFontInfo(font()).family(), QStringLiteral("Zerbostan Sans"));
 }
 
 QTEST_MAIN(TestBoot)

@@ -4,6 +4,7 @@
 
 #include "ui/Modals.h"
 
+#include "app/Fonts.h"
 #include "core/Economy.h"
 #include "core/GameConfig.h"
 #include "core/GameState.h"
@@ -142,6 +143,9 @@ void Modals::build_welcome(QVBoxLayout* column)
     field->setMaxLength(STYLE.field_max_length);
     field->setPlaceholderText(tr_text("modal_welcome_placeholder"));
     field->setText(game && !game->shop_name.isEmpty() ? game->shop_name : SUGGESTED_SHOP_NAME);
+    // Typed or pasted characters the game's face lacks bring in a face that has them.
+    Fonts::cover(field->text());
+    connect(field, &QLineEdit::textChanged, field, [](const QString& typed) { Fonts::cover(typed); });
     QFont font = field->font();
     font.setPixelSize(STYLE.field_font);
     field->setFont(font);

@@ -1,5 +1,7 @@
 #include "ui/UiTextField.h"
 
+#include "app/Fonts.h"
+
 #include "ui/UIHelpers.h"
 
 #include <QBoxLayout>
@@ -40,6 +42,9 @@ UiTextField::UiTextField(const QString& placeholder, const QString& text, int fo
     edit_->setMaxLength(STYLE.max_length);
     edit_->setPlaceholderText(placeholder);
     edit_->setText(text);
+    // Typed or pasted characters the game's face lacks bring in a face that has them.
+    Fonts::cover(text);
+    connect(edit_, &QLineEdit::textChanged, this, [](const QString& typed) { Fonts::cover(typed); });
     QFont font = edit_->font();
     font.setPixelSize(font_size);
     edit_->setFont(font);

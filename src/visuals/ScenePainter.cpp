@@ -1,5 +1,7 @@
 #include "visuals/ScenePainter.h"
 
+#include "app/Fonts.h"
+
 #include "ui/ColorMath.h"
 
 #include <QFontDatabase>
@@ -584,6 +586,15 @@ const ScenePainter::TextEntry& ScenePainter::laid_out(const QString& text, int s
             e.used = clock_;
             return e;
         }
+    }
+    // A character the game's face lacks brings in another face, listed in the application font;
+    // what was laid out with the old list is laid out again.
+    Fonts::cover(text);
+    if (QGuiApplication::font().families() != families_) {
+        families_ = QGuiApplication::font().families();
+        fonts_ = {};
+        metrics_ = {};
+        texts_ = {};
     }
     TextEntry& e = *std::min_element(texts_.begin(), texts_.end(),
                                      [](const TextEntry& a, const TextEntry& b) { return a.used < b.used; });

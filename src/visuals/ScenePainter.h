@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QStaticText>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -169,6 +170,7 @@ private:
     std::array<std::unique_ptr<QFont>, MAX_FONT_SIZE + 1> fonts_;
     std::array<std::unique_ptr<QFontMetricsF>, MAX_FONT_SIZE + 1> metrics_;
     std::array<TextEntry, 48> texts_;
+    QStringList families_; // of the application font the fonts above were made from
     std::array<ShadowEntry, 12> shadows_;
     std::array<SpriteEntry, 24> sprites_;
     SpriteEntry* drawing_sprite_ = nullptr;
