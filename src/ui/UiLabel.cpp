@@ -2,13 +2,13 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyle>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,6 +27,16 @@ QString trimmed_end(QString line)
     return line;
 }
 
+// The run's glyphs and the box the layout gave it, moved together.
+void move_run(QGlyphRun& run, const QPointF& by)
+{
+    QList<QPointF> positions = run.positions();
+    for (QPointF& position : positions)
+        position += by;
+    run.setPositions(positions);
+    run.setBoundingRect(run.boundingRect().translated(by));
+}
+
 // One line shaped with its pen at (0, 0) on the baseline, and how far it advances.
 std::pair<QList<QGlyphRun>, double> shape_line(const QString& line, const QFont& font, Qt::LayoutDirection direction)
 {
@@ -42,14 +52,174 @@ std::pair<QList<QGlyphRun>, double> shape_line(const QString& line, const QFont&
     const QTextLine text_line = layout.createLine();
     layout.endLayout();
     QList<QGlyphRun> runs = layout.glyphRuns();
-    const QPointF to_baseline(0, -text_line.ascent());
-    for (QGlyphRun& run : runs) {
-        QList<QPointF> positions = run.positions();
-        for (QPointF& position : positions)
-            position += to_baseline;
-        run.setPositions(positions);
-    }
+    for (QGlyphRun& run : runs)
+        move_run(run, QPointF(0, -text_line.ascent()));
     return {runs, text_line.horizontalAdvance()};
+}
+
+// How much of a pixel, centred at the origin, lies on the inner side n·x <= s of a straight edge
+// with the outward unit normal n. Read backwards, a pixel's coverage by a glyph tells how far its
+// centre is from the glyph's edge.
+class EdgeProfile {
+public:
+    EdgeProfile(double nx, double ny)
+        : a_(std::max(std::abs(nx), std::abs(ny))), b_(std::min(std::abs(nx), std::abs(ny))),
+          half_(0.5 * (a_ + b_)), flat_(0.5 * (a_ - b_))
+    {
+    }
+
+    double cover(double s) const
+    {
+        if (s <= -half_)
+            return 0;
+        if (s >= half_)
+            return 1;
+        if (s < -flat_)
+            return (s + half_) * (s + half_) / (2 * a_ * b_);
+        if (s > flat_)
+            return 1 - (half_ - s) * (half_ - s) / (2 * a_ * b_);
+        return 0.5 + s / a_;
+    }
+
+    double distance(double coverage) const
+    {
+        const double corner = b_ / (2 * a_);
+        if (coverage < corner)
+            return std::sqrt(2 * a_ * b_ * coverage) - half_;
+        if (coverage > 1 - corner)
+            return half_ - std::sqrt(2 * a_ * b_ * (1 - coverage));
+        return (coverage - 0.5) * a_;
+    }
+
+private:
+    double a_; // the larger of the normal's components, in size
+    double b_; // the smaller
+    double half_;
+    double flat_;
+};
+
+// Replaces the glyph coverage in `image`'s alpha with a band `half_width` device pixels to either
+// side of the glyphs' outline, in `col`: the pixels a stroke of the outline would cover. Each pixel
+// an edge crosses gives, from its coverage and the direction coverage falls off in, where the edge
+// runs; the band's share of that pixel and of the ones next to it across the edge follows. Straight
+// edges come out as the stroke's own pixels; a stroke's joins at sharp corners are a little rounder.
+void paint_ring(QImage& image, double half_width, const QColor& col)
+{
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<float> cover(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            cover[size_t(y) * size_t(w) + size_t(x)] = float(qAlpha(line[x])) / 255.f;
+    }
+    const auto at = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= w || y >= h ? 0.f : cover[size_t(y) * size_t(w) + size_t(x)];
+    };
+    // The band is what the glyphs grown by half the width cover and their shrunk selves do not;
+    // `outside` is the part the shrunk glyphs leave.
+    std::vector<float> grown(cover);
+    std::vector<float> outside(cover.size());
+    for (size_t i = 0; i < cover.size(); ++i)
+        outside[i] = 1.f - cover[i];
+    const int reach = int(std::ceil(half_width + 0.5));
+    struct Offset {
+        int x;
+        int y;
+        float past; // how far the band reaches past the offset's centre
+    };
+    std::vector<Offset> offsets;
+    for (int oy = -reach; oy <= reach; ++oy) {
+        for (int ox = -reach; ox <= reach; ++ox) {
+            const float past = float(half_width) - std::sqrt(float(ox * ox + oy * oy));
+            if (past > -1.f)
+                offsets.push_back({ox, oy, past});
+        }
+    }
+    const auto spread = [&](int x, int y, double nx, double ny, double d) {
+        const EdgeProfile profile(nx, ny);
+        for (int oy = -reach; oy <= reach; ++oy) {
+            for (int ox = -reach; ox <= reach; ++ox) {
+                const int qx = x + ox;
+                const int qy = y + oy;
+                const double along = nx * ox + ny * oy;
+                // Only pixels across the edge: one along it is better told by its own edge.
+                if (qx < 0 || qy < 0 || qx >= w || qy >= h || ox * ox + oy * oy - along * along > 0.51)
+                    continue;
+                // The glyph grows outwards and its surroundings inwards; past the pixel, the other
+                // way may already be beyond the glyph's other side.
+                const size_t q = size_t(qy) * size_t(w) + size_t(qx);
+                const double dq = d - along;
+                if (along >= 0)
+                    grown[q] = std::max(grown[q], float(profile.cover(dq + half_width)));
+                if (along <= 0)
+                    outside[q] = std::max(outside[q], float(1 - profile.cover(dq - half_width)));
+            }
+        }
+    };
+    constexpr double SIDE = 1.41421356; // Sobel weights that treat every direction alike
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float c = at(x, y);
+            if (c <= 0.f)
+                continue;
+            if (c >= 1.f && at(x - 1, y) >= 1.f && at(x + 1, y) >= 1.f && at(x, y - 1) >= 1.f && at(x, y + 1) >= 1.f)
+                continue;
+            // At the least, as if the pixel's ink, and the room it leaves, sat at its centre: this
+            // rounds off the corners and stroke ends that no single edge tells of.
+            for (const Offset& o : offsets) {
+                const int qx = x + o.x;
+                const int qy = y + o.y;
+                if (qx < 0 || qy < 0 || qx >= w || qy >= h)
+                    continue;
+                const size_t q = size_t(qy) * size_t(w) + size_t(qx);
+                grown[q] = std::max(grown[q], std::min(c + o.past, 1.f));
+                if (c < 1.f)
+                    outside[q] = std::max(outside[q], std::min(1.f - c + o.past, 1.f));
+            }
+            if (c >= 1.f) {
+                // An edge on the pixel's side, as a flat base on a whole-pixel baseline.
+                for (const auto& [ox, oy] : {std::pair(1, 0), std::pair(-1, 0), std::pair(0, 1), std::pair(0, -1)}) {
+                    if (at(x + ox, y + oy) <= 0.f)
+                        spread(x, y, ox, oy, 0.5);
+                }
+                continue;
+            }
+            // A stroke thinner than the pixel has both its edges inside it: the pixel stands well
+            // out from its neighbours on both sides, across the stroke.
+            const float up = at(x, y - 1);
+            const float down = at(x, y + 1);
+            const float left = at(x - 1, y);
+            const float right = at(x + 1, y);
+            const bool thin_across = left < c - 0.5f && right < c - 0.5f;
+            const bool thin_down = up < c - 0.5f && down < c - 0.5f;
+            if (thin_across || thin_down) {
+                const bool upright = thin_across && (!thin_down || left + right <= up + down);
+                spread(x, y, upright ? -1 : 0, upright ? 0 : -1, c / 2);
+                spread(x, y, upright ? 1 : 0, upright ? 0 : 1, c / 2);
+                outside[size_t(y) * size_t(w) + size_t(x)] = 1.f;
+                continue;
+            }
+            const double gx = at(x + 1, y - 1) + SIDE * right + at(x + 1, y + 1) - at(x - 1, y - 1) - SIDE * left
+                - at(x - 1, y + 1);
+            const double gy = at(x - 1, y + 1) + SIDE * down + at(x + 1, y + 1) - at(x - 1, y - 1) - SIDE * up
+                - at(x + 1, y - 1);
+            const double length = std::hypot(gx, gy);
+            const double nx = length > 0 ? -gx / length : 1;
+            const double ny = length > 0 ? -gy / length : 0;
+            spread(x, y, nx, ny, EdgeProfile(nx, ny).distance(c));
+        }
+    }
+    const QRgb ink = qPremultiply(col.rgba());
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            const float band = std::clamp(grown[i] + outside[i] - 1.f, 0.f, 1.f);
+            const auto part = [band](int v) { return int(float(v) * band + 0.5f); };
+            line[x] = qRgba(part(qRed(ink)), part(qGreen(ink)), part(qBlue(ink)), part(qAlpha(ink)));
+        }
+    }
 }
 
 } // namespace
@@ -274,10 +444,10 @@ const UiLabel::Placement& UiLabel::placement(const QRectF& area, Qt::Alignment a
 {
     Placement& p = placement_;
     if (p.text == text() && p.font == font() && p.area == area && p.align == align && p.elide == elide_mode_
-        && p.word_wrap == wordWrap() && p.bold_look == bold_look_)
+        && p.word_wrap == wordWrap())
         return p;
-    p = Placement{text(), font(), area, align, elide_mode_, wordWrap(), bold_look_, {}, {}};
-    outline_layer_ = OutlineLayer{};
+    p = Placement{text(), font(), area, align, elide_mode_, wordWrap(), {}};
+    device_runs_ = DeviceRuns{};
 
     const QFontMetricsF metrics(font());
     const QStringList lines = layout_lines(metrics, area.width());
@@ -299,52 +469,87 @@ const UiLabel::Placement& UiLabel::placement(const QRectF& area, Qt::Alignment a
         // Whole-pixel baselines keep the glyphs sharp: the glyph cache places them on whole pixels.
         const QPointF baseline(std::round(x), std::round(top + metrics.ascent()));
         for (QGlyphRun& run : runs) {
-            QList<QPointF> positions = run.positions();
-            for (QPointF& position : positions)
-                position += baseline;
-            run.setPositions(positions);
+            move_run(run, baseline);
             p.runs.append(run);
         }
-        if (bold_look_)
-            p.outline.addText(baseline, font(), line);
         top += metrics.lineSpacing();
     }
     return p;
 }
 
-void UiLabel::paint_outline(QPainter& painter, const QPainterPath& outline)
+UiLabel::DeviceGrid UiLabel::device_grid(const QTransform& device)
+{
+    DeviceGrid grid;
+    grid.axis_aligned = device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() == device.m11();
+    if (!grid.axis_aligned)
+        return grid;
+    grid.scale = device.m11();
+    grid.whole = QPointF(std::floor(device.dx()), std::floor(device.dy()));
+    grid.phase = QPointF(device.dx(), device.dy()) - grid.whole;
+    return grid;
+}
+
+const QList<QGlyphRun>& UiLabel::device_runs(const Placement& placed, const DeviceGrid& grid)
+{
+    DeviceRuns& d = device_runs_;
+    if (d.valid && d.axis_aligned == grid.axis_aligned && d.scale == grid.scale && d.phase == grid.phase)
+        return d.runs;
+    d = DeviceRuns{true, grid.axis_aligned, grid.scale, grid.phase, placed.runs};
+    outline_layer_ = OutlineLayer{};
+    if (!grid.axis_aligned)
+        return d.runs;
+    // Every glyph starts on a whole device pixel, so each is rasterised once at each size rather
+    // than at every quarter pixel it happens to fall on; no glyph moves by more than half a pixel.
+    const auto snap = [&grid](double v, double phase) { return (std::round(v * grid.scale + phase) - phase) / grid.scale; };
+    for (QGlyphRun& run : d.runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& position : positions)
+            position = QPointF(snap(position.x(), grid.phase.x()), snap(position.y(), grid.phase.y()));
+        run.setPositions(positions);
+    }
+    return d.runs;
+}
+
+void UiLabel::paint_outline(QPainter& painter, const QList<QGlyphRun>& runs, const DeviceGrid& grid)
 {
     QColor stroke = color_;
     stroke.setAlphaF(float(color_.alphaF() * STYLE.outline_opacity));
-    const QPen pen(stroke, STYLE.outline_width);
-    // Copied pixels match the stroke only while the painter merely moves and scales, by the same
-    // factor both ways; a rotated or sheared label strokes its outline every time.
-    const QTransform device = painter.deviceTransform();
-    const double scale = device.m11();
-    if (device.type() > QTransform::TxScale || scale <= 0 || device.m22() != scale) {
-        painter.strokePath(outline, pen);
-        return;
-    }
-    const QPointF whole(std::floor(device.dx()), std::floor(device.dy()));
-    const QPointF phase = QPointF(device.dx(), device.dy()) - whole;
-
     OutlineLayer& layer = outline_layer_;
-    if (layer.image.isNull() || layer.color != stroke || layer.scale != scale || layer.phase != phase) {
-        // Room for the pen and the antialiasing around the outline.
-        const double margin = STYLE.outline_width * scale + 2;
-        const QTransform to_layer(scale, 0, 0, scale, phase.x(), phase.y());
-        const QRectF bounds = to_layer.mapRect(outline.boundingRect()).adjusted(-margin, -margin, margin, margin);
+    if (layer.image.isNull() || layer.color != stroke) {
+        // In device pixels while the painter merely moves and scales, by the same factor both ways;
+        // otherwise in the label's own pixels, transformed as an image.
+        const double scale = grid.axis_aligned ? grid.scale : 1.0;
+        const QTransform to_layer(scale, 0, 0, scale, grid.phase.x(), grid.phase.y());
+        QRectF ink;
+        for (const QGlyphRun& run : runs)
+            ink |= run.boundingRect();
+        const double half_width = STYLE.outline_width / 2 * scale;
+        const double room = std::ceil(half_width) + 2;
+        const QRectF bounds = to_layer.mapRect(ink).adjusted(-room, -room, room, room);
         const QPoint origin(int(std::floor(bounds.left())), int(std::floor(bounds.top())));
         const QSize size(int(std::ceil(bounds.right())) - origin.x(), int(std::ceil(bounds.bottom())) - origin.y());
-        layer = OutlineLayer{QImage(size, QImage::Format_ARGB32_Premultiplied), origin, stroke, scale, phase};
+        layer = OutlineLayer{QImage(size, QImage::Format_ARGB32_Premultiplied), origin, stroke};
         layer.image.fill(Qt::transparent);
-        QPainter layer_painter(&layer.image);
-        layer_painter.setRenderHint(QPainter::Antialiasing);
-        layer_painter.setTransform(to_layer * QTransform::fromTranslate(-origin.x(), -origin.y()));
-        layer_painter.strokePath(outline, pen);
+        {
+            // The glyphs land on the same device pixels as the label's own text, so their coverage
+            // is the text's, drawn from the glyph cache the text filled.
+            QPainter layer_painter(&layer.image);
+            layer_painter.setTransform(to_layer * QTransform::fromTranslate(-origin.x(), -origin.y()));
+            layer_painter.setPen(Qt::white);
+            for (const QGlyphRun& run : runs)
+                layer_painter.drawGlyphRun(QPointF(), run);
+        }
+        paint_ring(layer.image, half_width, stroke);
     }
-    const QRectF target(whole + QPointF(layer.origin), QSizeF(layer.image.size()));
-    painter.drawImage(device.inverted().mapRect(target), layer.image);
+    if (grid.axis_aligned) {
+        const QRectF target(grid.whole + QPointF(layer.origin), QSizeF(layer.image.size()));
+        painter.drawImage(painter.deviceTransform().inverted().mapRect(target), layer.image);
+    } else {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QPointF(layer.origin), layer.image);
+        painter.restore();
+    }
 }
 
 void UiLabel::paintEvent(QPaintEvent*)
@@ -355,19 +560,21 @@ void UiLabel::paintEvent(QPaintEvent*)
     const Placement& placed = placement(area, QStyle::visualAlignment(layoutDirection(), alignment()));
 
     QPainter painter(this);
+    const DeviceGrid grid = device_grid(painter.deviceTransform());
+    const QList<QGlyphRun>& runs = device_runs(placed, grid);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(color_);
-    for (const QGlyphRun& run : placed.runs)
+    for (const QGlyphRun& run : runs)
         painter.drawGlyphRun(QPointF(), run);
 
     // Outline over the text.
-    if (bold_look_ && !placed.outline.isEmpty())
-        paint_outline(painter, placed.outline);
+    if (bold_look_ && !runs.isEmpty())
+        paint_outline(painter, runs, grid);
 }
 
 void UiLabel::hideEvent(QHideEvent* event)
 {
-    // A hidden label, a whole tab of them perhaps, gives its pixels back; its outline stays.
+    // A hidden label, a whole tab of them perhaps, gives its pixels back; its shaped lines stay.
     outline_layer_ = OutlineLayer{};
     QLabel::hideEvent(event);
 }
