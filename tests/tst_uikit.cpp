@@ -969,11 +969,12 @@ void TestUiKit::label_paints()
         painter.setClipRect(label->rect());
         paint_label_reference(painter, *label, lines);
     }
-    // Text alone is the same glyphs on the same pixels. The bold look's band is worked out from
-    // the glyphs' pixels, taking each edge as straight across a pixel: where an edge bends or ends
-    // within a pixel, as at corners and the ends of strokes, the band may cover that pixel up to
-    // half as much more or less than the stroke, an eighth of the contrast at its 25 % opacity;
-    // over the text as a whole it stays within a few levels of it.
+    // Text alone is the same glyphs on the same pixels. The bold look's band is grown from the
+    // glyphs' pixels, which is exact along the pixel grid: where an edge runs slanted or bends
+    // within a pixel, as at curves, corners and the ends of strokes, the band may cover that pixel
+    // up to half as much more or less than the stroke, an eighth of the contrast at its 25 %
+    // opacity. Over the text as a whole it stays within a few levels of it; least closely at the
+    // smallest sizes, where nearly every inked pixel is such an edge.
     const Difference d = compare_images(painted, reference, bg, 4);
     double total = 0;
     for (int y = 0; y < painted.height(); ++y) {
@@ -991,7 +992,7 @@ void TestUiKit::label_paints()
                                .arg(mean, 0, 'f', 2)
                                .arg(d.ink);
     if (bold)
-        QVERIFY2(d.largest <= 32 && mean <= 6, qPrintable(report));
+        QVERIFY2(d.largest <= 32 && mean <= 7, qPrintable(report));
     else
         QCOMPARE(d.largest, 0);
 }

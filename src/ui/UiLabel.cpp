@@ -57,167 +57,94 @@ std::pair<QList<QGlyphRun>, double> shape_line(const QString& line, const QFont&
     return {runs, text_line.horizontalAdvance()};
 }
 
-// How much of a pixel, centred at the origin, lies on the inner side n·x <= s of a straight edge
-// with the outward unit normal n. Read backwards, a pixel's coverage by a glyph tells how far its
-// centre is from the glyph's edge.
-class EdgeProfile {
-public:
-    EdgeProfile(double nx, double ny)
-        : a_(std::max(std::abs(nx), std::abs(ny))), b_(std::min(std::abs(nx), std::abs(ny))),
-          half_(0.5 * (a_ + b_)), flat_(0.5 * (a_ - b_))
-    {
-    }
-
-    double cover(double s) const
-    {
-        if (s <= -half_)
-            return 0;
-        if (s >= half_)
-            return 1;
-        if (s < -flat_)
-            return (s + half_) * (s + half_) / (2 * a_ * b_);
-        if (s > flat_)
-            return 1 - (half_ - s) * (half_ - s) / (2 * a_ * b_);
-        return 0.5 + s / a_;
-    }
-
-    double distance(double coverage) const
-    {
-        const double corner = b_ / (2 * a_);
-        if (coverage < corner)
-            return std::sqrt(2 * a_ * b_ * coverage) - half_;
-        if (coverage > 1 - corner)
-            return half_ - std::sqrt(2 * a_ * b_ * (1 - coverage));
-        return (coverage - 0.5) * a_;
-    }
-
-private:
-    double a_; // the larger of the normal's components, in size
-    double b_; // the smaller
-    double half_;
-    double flat_;
-};
-
 // Replaces the glyph coverage in `image`'s alpha with a band `half_width` device pixels to either
-// side of the glyphs' outline, in `col`: the pixels a stroke of the outline would cover. Each pixel
-// an edge crosses gives, from its coverage and the direction coverage falls off in, where the edge
-// runs; the band's share of that pixel and of the ones next to it across the edge follows. Straight
-// edges come out as the stroke's own pixels; a stroke's joins at sharp corners are a little rounder.
+// side of the glyphs' outline, in `col`: the pixels a stroke of the outline would cover. The band is
+// what the glyphs grown by half the width cover and their shrunk selves do not. Growing takes, for
+// every pixel, the best of its neighbours' coverage less their distance beyond the half width (and
+// shrinking the same for the room around the glyphs): exact for edges along the pixel grid, within
+// a few levels elsewhere. In whole levels, for speed: the first frame has some forty labels to do.
 void paint_ring(QImage& image, double half_width, const QColor& col)
 {
     const int w = image.width();
     const int h = image.height();
-    std::vector<float> cover(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x)
-            cover[size_t(y) * size_t(w) + size_t(x)] = float(qAlpha(line[x])) / 255.f;
-    }
-    const auto at = [&](int x, int y) {
-        return x < 0 || y < 0 || x >= w || y >= h ? 0.f : cover[size_t(y) * size_t(w) + size_t(x)];
-    };
-    // The band is what the glyphs grown by half the width cover and their shrunk selves do not;
-    // `outside` is the part the shrunk glyphs leave.
-    std::vector<float> grown(cover);
-    std::vector<float> outside(cover.size());
-    for (size_t i = 0; i < cover.size(); ++i)
-        outside[i] = 1.f - cover[i];
-    const int reach = int(std::ceil(half_width + 0.5));
+    if (w <= 0 || h <= 0)
+        return;
     struct Offset {
-        int x;
-        int y;
-        float past; // how far the band reaches past the offset's centre
+        int dx;
+        int dy;
+        int past; // how far, in levels of a whole pixel, the band reaches past the neighbour
     };
     std::vector<Offset> offsets;
-    for (int oy = -reach; oy <= reach; ++oy) {
-        for (int ox = -reach; ox <= reach; ++ox) {
-            const float past = float(half_width) - std::sqrt(float(ox * ox + oy * oy));
-            if (past > -1.f)
-                offsets.push_back({ox, oy, past});
+    const int reach = int(std::ceil(half_width + 0.5));
+    for (int dy = -reach; dy <= reach; ++dy) {
+        for (int dx = -reach; dx <= reach; ++dx) {
+            // Every offset of a 3 x 3 neighbourhood is kept, in order, for the written-out case.
+            const int past = int(std::lround(255.0 * (half_width - std::hypot(dx, dy))));
+            if (past > -255 || reach == 1)
+                offsets.push_back({dx, dy, past});
         }
     }
-    const auto spread = [&](int x, int y, double nx, double ny, double d) {
-        const EdgeProfile profile(nx, ny);
-        for (int oy = -reach; oy <= reach; ++oy) {
-            for (int ox = -reach; ox <= reach; ++ox) {
-                const int qx = x + ox;
-                const int qy = y + oy;
-                const double along = nx * ox + ny * oy;
-                // Only pixels across the edge: one along it is better told by its own edge.
-                if (qx < 0 || qy < 0 || qx >= w || qy >= h || ox * ox + oy * oy - along * along > 0.51)
-                    continue;
-                // The glyph grows outwards and its surroundings inwards; past the pixel, the other
-                // way may already be beyond the glyph's other side.
-                const size_t q = size_t(qy) * size_t(w) + size_t(qx);
-                const double dq = d - along;
-                if (along >= 0)
-                    grown[q] = std::max(grown[q], float(profile.cover(dq + half_width)));
-                if (along <= 0)
-                    outside[q] = std::max(outside[q], float(1 - profile.cover(dq - half_width)));
-            }
-        }
-    };
-    constexpr double SIDE = 1.41421356; // Sobel weights that treat every direction alike
+
+    // Coverage with a border of empty pixels, so no offset needs a bounds check.
+    const int stride = w + 2 * reach;
+    std::vector<int> cover(size_t(stride) * size_t(h + 2 * reach), 0);
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const float c = at(x, y);
-            if (c <= 0.f)
-                continue;
-            if (c >= 1.f && at(x - 1, y) >= 1.f && at(x + 1, y) >= 1.f && at(x, y - 1) >= 1.f && at(x, y + 1) >= 1.f)
-                continue;
-            // At the least, as if the pixel's ink, and the room it leaves, sat at its centre: this
-            // rounds off the corners and stroke ends that no single edge tells of.
-            for (const Offset& o : offsets) {
-                const int qx = x + o.x;
-                const int qy = y + o.y;
-                if (qx < 0 || qy < 0 || qx >= w || qy >= h)
-                    continue;
-                const size_t q = size_t(qy) * size_t(w) + size_t(qx);
-                grown[q] = std::max(grown[q], std::min(c + o.past, 1.f));
-                if (c < 1.f)
-                    outside[q] = std::max(outside[q], std::min(1.f - c + o.past, 1.f));
-            }
-            if (c >= 1.f) {
-                // An edge on the pixel's side, as a flat base on a whole-pixel baseline.
-                for (const auto& [ox, oy] : {std::pair(1, 0), std::pair(-1, 0), std::pair(0, 1), std::pair(0, -1)}) {
-                    if (at(x + ox, y + oy) <= 0.f)
-                        spread(x, y, ox, oy, 0.5);
-                }
-                continue;
-            }
-            // A stroke thinner than the pixel has both its edges inside it: the pixel stands well
-            // out from its neighbours on both sides, across the stroke.
-            const float up = at(x, y - 1);
-            const float down = at(x, y + 1);
-            const float left = at(x - 1, y);
-            const float right = at(x + 1, y);
-            const bool thin_across = left < c - 0.5f && right < c - 0.5f;
-            const bool thin_down = up < c - 0.5f && down < c - 0.5f;
-            if (thin_across || thin_down) {
-                const bool upright = thin_across && (!thin_down || left + right <= up + down);
-                spread(x, y, upright ? -1 : 0, upright ? 0 : -1, c / 2);
-                spread(x, y, upright ? 1 : 0, upright ? 0 : 1, c / 2);
-                outside[size_t(y) * size_t(w) + size_t(x)] = 1.f;
-                continue;
-            }
-            const double gx = at(x + 1, y - 1) + SIDE * right + at(x + 1, y + 1) - at(x - 1, y - 1) - SIDE * left
-                - at(x - 1, y + 1);
-            const double gy = at(x - 1, y + 1) + SIDE * down + at(x + 1, y + 1) - at(x - 1, y - 1) - SIDE * up
-                - at(x + 1, y - 1);
-            const double length = std::hypot(gx, gy);
-            const double nx = length > 0 ? -gx / length : 1;
-            const double ny = length > 0 ? -gy / length : 0;
-            spread(x, y, nx, ny, EdgeProfile(nx, ny).distance(c));
-        }
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int* row = cover.data() + size_t(y + reach) * size_t(stride) + size_t(reach);
+        for (int x = 0; x < w; ++x)
+            row[x] = qAlpha(line[x]);
     }
+    std::vector<ptrdiff_t> steps;
+    for (const Offset& o : offsets)
+        steps.push_back(ptrdiff_t(o.dy) * stride + o.dx);
+
     const QRgb ink = qPremultiply(col.rgba());
+    const auto put = [ink](QRgb& pixel, int grown, int room) {
+        const int band = std::clamp(std::min(grown, 255) + std::min(room, 255) - 255, 0, 255);
+        const auto part = [band](int v) { return (v * band + 127) / 255; };
+        pixel = band == 0 ? 0 : qRgba(part(qRed(ink)), part(qGreen(ink)), part(qBlue(ink)), part(qAlpha(ink)));
+    };
+    // Only ink grows, and only room around it shrinks the glyphs.
+    const auto grow = [](int& grown, int& room, int c, int past) {
+        if (c > 0)
+            grown = std::max(grown, c + past);
+        if (c < 255)
+            room = std::max(room, 255 - c + past);
+    };
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const int* row = cover.data() + size_t(y + reach) * size_t(stride) + size_t(reach);
+        if (reach == 1) {
+            // The usual case, at one device pixel per logical one: the pixel and its eight
+            // neighbours, written out.
+            const int self = offsets[4].past;
+            const int side = offsets[1].past;
+            const int corner = offsets[0].past;
+            const int* up = row - stride;
+            const int* down = row + stride;
+            for (int x = 0; x < w; ++x) {
+                int grown = 0;
+                int room = 0;
+                grow(grown, room, row[x], self);
+                grow(grown, room, row[x - 1], side);
+                grow(grown, room, row[x + 1], side);
+                grow(grown, room, up[x], side);
+                grow(grown, room, down[x], side);
+                grow(grown, room, up[x - 1], corner);
+                grow(grown, room, up[x + 1], corner);
+                grow(grown, room, down[x - 1], corner);
+                grow(grown, room, down[x + 1], corner);
+                put(line[x], grown, room);
+            }
+            continue;
+        }
         for (int x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * size_t(w) + size_t(x);
-            const float band = std::clamp(grown[i] + outside[i] - 1.f, 0.f, 1.f);
-            const auto part = [band](int v) { return int(float(v) * band + 0.5f); };
-            line[x] = qRgba(part(qRed(ink)), part(qGreen(ink)), part(qBlue(ink)), part(qAlpha(ink)));
+            const int* at = row + x;
+            int grown = 0;
+            int room = 0; // how much of the pixel the shrunk glyphs leave free
+            for (size_t i = 0; i < offsets.size(); ++i)
+                grow(grown, room, at[steps[i]], offsets[i].past);
+            put(line[x], grown, room);
         }
     }
 }
