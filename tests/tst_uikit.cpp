@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -95,8 +96,9 @@ Difference compare_images(const QImage& image, const QImage& reference, const QC
     return d;
 }
 
-// A label's lines painted as labels always were: each line drawn as text at a whole-pixel baseline
-// and, for the bold look, the outline of the text stroked over it. `painter` is at the label.
+// A label's lines as it means to paint them: each line at a whole-pixel baseline, every glyph
+// on a whole device pixel and, for the bold look, the outline of those glyphs stroked over them.
+// `painter` is at the label.
 void paint_label_reference(QPainter& painter, const UiLabel& label, const QStringList& lines)
 {
     const QRectF area(label.contentsRect());
@@ -108,8 +110,9 @@ void paint_label_reference(QPainter& painter, const UiLabel& label, const QStrin
         top = area.bottom() - block;
     else if (align & Qt::AlignVCenter)
         top = area.top() + (area.height() - block) / 2;
+    const QTransform device = painter.deviceTransform();
+    const QTransform to_logical = device.inverted();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(label.font());
     painter.setPen(label.color());
     QPainterPath outline;
     for (const QString& line : lines) {
@@ -120,9 +123,22 @@ void paint_label_reference(QPainter& painter, const UiLabel& label, const QStrin
         else if (align & Qt::AlignHCenter)
             x = area.left() + (area.width() - advance) / 2;
         const QPointF baseline(std::round(x), std::round(top + metrics.ascent()));
-        painter.drawText(baseline, line);
-        outline.addText(baseline, label.font(), line);
         top += metrics.lineSpacing();
+        QTextLayout layout(line, label.font());
+        layout.beginLayout();
+        const QTextLine text_line = layout.createLine();
+        layout.endLayout();
+        for (QGlyphRun run : layout.glyphRuns()) {
+            QList<QPointF> positions = run.positions();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            for (qsizetype i = 0; i < positions.size(); ++i) {
+                const QPointF at = device.map(positions[i] + baseline - QPointF(0, text_line.ascent()));
+                positions[i] = to_logical.map(QPointF(std::round(at.x()), std::round(at.y())));
+                outline.addPath(run.rawFont().pathForGlyph(glyphs[i]).translated(positions[i]));
+            }
+            run.setPositions(positions);
+            painter.drawGlyphRun(QPointF(), run);
+        }
     }
     if (label.bold_look()) {
         QColor stroke = label.color();
@@ -953,17 +969,32 @@ void TestUiKit::label_paints()
         painter.setClipRect(label->rect());
         paint_label_reference(painter, *label, lines);
     }
-    // FreeType hints outlines with state left by the glyphs it hinted before, so even the old way
-    // moves an outline point by 1/64 px from one paint to the next: a few pixels along the outline
-    // may be a dozen levels apart, as they are between two paints of the reference itself.
+    // Text alone is the same glyphs on the same pixels. The bold look's band is grown from the
+    // glyphs' pixels, which is exact along the pixel grid: where an edge runs slanted or bends
+    // within a pixel, as at curves, corners and the ends of strokes, the band may cover that pixel
+    // up to half as much more or less than the stroke, an eighth of the contrast at its 25 %
+    // opacity. Over the text as a whole it stays within a few levels of it; least closely at the
+    // smallest sizes, where nearly every inked pixel is such an edge.
     const Difference d = compare_images(painted, reference, bg, 4);
-    QVERIFY2(d.largest <= 16 && d.beyond * 100 <= d.ink,
-             qPrintable(QStringLiteral("%1 levels apart at (%2, %3); %4 of %5 painted pixels more than 4 apart")
-                            .arg(d.largest)
-                            .arg(d.where.x())
-                            .arg(d.where.y())
-                            .arg(d.beyond)
-                            .arg(d.ink)));
+    double total = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            const QRgb p = painted.pixel(x, y);
+            const QRgb q = reference.pixel(x, y);
+            total += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    const double mean = total / std::max(1, d.ink);
+    const QString report = QStringLiteral("%1 levels apart at (%2, %3), %4 on average over %5 painted pixels")
+                               .arg(d.largest)
+                               .arg(d.where.x())
+                               .arg(d.where.y())
+                               .arg(mean, 0, 'f', 2)
+                               .arg(d.ink);
+    if (bold)
+        QVERIFY2(d.largest <= 32 && mean <= 7, qPrintable(report));
+    else
+        QCOMPARE(d.largest, 0);
 }
 
 // One-line labels measure themselves once, and must ask for what QLabel asks for.

@@ -2,13 +2,13 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyle>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,6 +27,16 @@ QString trimmed_end(QString line)
     return line;
 }
 
+// The run's glyphs and the box the layout gave it, moved together.
+void move_run(QGlyphRun& run, const QPointF& by)
+{
+    QList<QPointF> positions = run.positions();
+    for (QPointF& position : positions)
+        position += by;
+    run.setPositions(positions);
+    run.setBoundingRect(run.boundingRect().translated(by));
+}
+
 // One line shaped with its pen at (0, 0) on the baseline, and how far it advances.
 std::pair<QList<QGlyphRun>, double> shape_line(const QString& line, const QFont& font, Qt::LayoutDirection direction)
 {
@@ -42,14 +52,101 @@ std::pair<QList<QGlyphRun>, double> shape_line(const QString& line, const QFont&
     const QTextLine text_line = layout.createLine();
     layout.endLayout();
     QList<QGlyphRun> runs = layout.glyphRuns();
-    const QPointF to_baseline(0, -text_line.ascent());
-    for (QGlyphRun& run : runs) {
-        QList<QPointF> positions = run.positions();
-        for (QPointF& position : positions)
-            position += to_baseline;
-        run.setPositions(positions);
-    }
+    for (QGlyphRun& run : runs)
+        move_run(run, QPointF(0, -text_line.ascent()));
     return {runs, text_line.horizontalAdvance()};
+}
+
+// Replaces the glyph coverage in `image`'s alpha with a band `half_width` device pixels to either
+// side of the glyphs' outline, in `col`: the pixels a stroke of the outline would cover. The band is
+// what the glyphs grown by half the width cover and their shrunk selves do not. Growing takes, for
+// every pixel, the best of its neighbours' coverage less their distance beyond the half width (and
+// shrinking the same for the room around the glyphs): exact for edges along the pixel grid, within
+// a few levels elsewhere. In whole levels, for speed: the first frame has some forty labels to do.
+void paint_ring(QImage& image, double half_width, const QColor& col)
+{
+    const int w = image.width();
+    const int h = image.height();
+    if (w <= 0 || h <= 0)
+        return;
+    struct Offset {
+        int dx;
+        int dy;
+        int past; // how far, in levels of a whole pixel, the band reaches past the neighbour
+    };
+    std::vector<Offset> offsets;
+    const int reach = int(std::ceil(half_width + 0.5));
+    for (int dy = -reach; dy <= reach; ++dy) {
+        for (int dx = -reach; dx <= reach; ++dx) {
+            // Every offset of a 3 x 3 neighbourhood is kept, in order, for the written-out case.
+            const int past = int(std::lround(255.0 * (half_width - std::hypot(dx, dy))));
+            if (past > -255 || reach == 1)
+                offsets.push_back({dx, dy, past});
+        }
+    }
+
+    // Coverage with a border of empty pixels, so no offset needs a bounds check.
+    const int stride = w + 2 * reach;
+    std::vector<int> cover(size_t(stride) * size_t(h + 2 * reach), 0);
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int* row = cover.data() + size_t(y + reach) * size_t(stride) + size_t(reach);
+        for (int x = 0; x < w; ++x)
+            row[x] = qAlpha(line[x]);
+    }
+    std::vector<ptrdiff_t> steps;
+    for (const Offset& o : offsets)
+        steps.push_back(ptrdiff_t(o.dy) * stride + o.dx);
+
+    const QRgb ink = qPremultiply(col.rgba());
+    const auto put = [ink](QRgb& pixel, int grown, int room) {
+        const int band = std::clamp(std::min(grown, 255) + std::min(room, 255) - 255, 0, 255);
+        const auto part = [band](int v) { return (v * band + 127) / 255; };
+        pixel = band == 0 ? 0 : qRgba(part(qRed(ink)), part(qGreen(ink)), part(qBlue(ink)), part(qAlpha(ink)));
+    };
+    // Only ink grows, and only room around it shrinks the glyphs.
+    const auto grow = [](int& grown, int& room, int c, int past) {
+        if (c > 0)
+            grown = std::max(grown, c + past);
+        if (c < 255)
+            room = std::max(room, 255 - c + past);
+    };
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const int* row = cover.data() + size_t(y + reach) * size_t(stride) + size_t(reach);
+        if (reach == 1) {
+            // The usual case, at one device pixel per logical one: the pixel and its eight
+            // neighbours, written out.
+            const int self = offsets[4].past;
+            const int side = offsets[1].past;
+            const int corner = offsets[0].past;
+            const int* up = row - stride;
+            const int* down = row + stride;
+            for (int x = 0; x < w; ++x) {
+                int grown = 0;
+                int room = 0;
+                grow(grown, room, row[x], self);
+                grow(grown, room, row[x - 1], side);
+                grow(grown, room, row[x + 1], side);
+                grow(grown, room, up[x], side);
+                grow(grown, room, down[x], side);
+                grow(grown, room, up[x - 1], corner);
+                grow(grown, room, up[x + 1], corner);
+                grow(grown, room, down[x - 1], corner);
+                grow(grown, room, down[x + 1], corner);
+                put(line[x], grown, room);
+            }
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
+            const int* at = row + x;
+            int grown = 0;
+            int room = 0; // how much of the pixel the shrunk glyphs leave free
+            for (size_t i = 0; i < offsets.size(); ++i)
+                grow(grown, room, at[steps[i]], offsets[i].past);
+            put(line[x], grown, room);
+        }
+    }
 }
 
 } // namespace
@@ -274,10 +371,10 @@ const UiLabel::Placement& UiLabel::placement(const QRectF& area, Qt::Alignment a
 {
     Placement& p = placement_;
     if (p.text == text() && p.font == font() && p.area == area && p.align == align && p.elide == elide_mode_
-        && p.word_wrap == wordWrap() && p.bold_look == bold_look_)
+        && p.word_wrap == wordWrap())
         return p;
-    p = Placement{text(), font(), area, align, elide_mode_, wordWrap(), bold_look_, {}, {}};
-    outline_layer_ = OutlineLayer{};
+    p = Placement{text(), font(), area, align, elide_mode_, wordWrap(), {}};
+    device_runs_ = DeviceRuns{};
 
     const QFontMetricsF metrics(font());
     const QStringList lines = layout_lines(metrics, area.width());
@@ -299,52 +396,87 @@ const UiLabel::Placement& UiLabel::placement(const QRectF& area, Qt::Alignment a
         // Whole-pixel baselines keep the glyphs sharp: the glyph cache places them on whole pixels.
         const QPointF baseline(std::round(x), std::round(top + metrics.ascent()));
         for (QGlyphRun& run : runs) {
-            QList<QPointF> positions = run.positions();
-            for (QPointF& position : positions)
-                position += baseline;
-            run.setPositions(positions);
+            move_run(run, baseline);
             p.runs.append(run);
         }
-        if (bold_look_)
-            p.outline.addText(baseline, font(), line);
         top += metrics.lineSpacing();
     }
     return p;
 }
 
-void UiLabel::paint_outline(QPainter& painter, const QPainterPath& outline)
+UiLabel::DeviceGrid UiLabel::device_grid(const QTransform& device)
+{
+    DeviceGrid grid;
+    grid.axis_aligned = device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() == device.m11();
+    if (!grid.axis_aligned)
+        return grid;
+    grid.scale = device.m11();
+    grid.whole = QPointF(std::floor(device.dx()), std::floor(device.dy()));
+    grid.phase = QPointF(device.dx(), device.dy()) - grid.whole;
+    return grid;
+}
+
+const QList<QGlyphRun>& UiLabel::device_runs(const Placement& placed, const DeviceGrid& grid)
+{
+    DeviceRuns& d = device_runs_;
+    if (d.valid && d.axis_aligned == grid.axis_aligned && d.scale == grid.scale && d.phase == grid.phase)
+        return d.runs;
+    d = DeviceRuns{true, grid.axis_aligned, grid.scale, grid.phase, placed.runs};
+    outline_layer_ = OutlineLayer{};
+    if (!grid.axis_aligned)
+        return d.runs;
+    // Every glyph starts on a whole device pixel, so each is rasterised once at each size rather
+    // than at every quarter pixel it happens to fall on; no glyph moves by more than half a pixel.
+    const auto snap = [&grid](double v, double phase) { return (std::round(v * grid.scale + phase) - phase) / grid.scale; };
+    for (QGlyphRun& run : d.runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& position : positions)
+            position = QPointF(snap(position.x(), grid.phase.x()), snap(position.y(), grid.phase.y()));
+        run.setPositions(positions);
+    }
+    return d.runs;
+}
+
+void UiLabel::paint_outline(QPainter& painter, const QList<QGlyphRun>& runs, const DeviceGrid& grid)
 {
     QColor stroke = color_;
     stroke.setAlphaF(float(color_.alphaF() * STYLE.outline_opacity));
-    const QPen pen(stroke, STYLE.outline_width);
-    // Copied pixels match the stroke only while the painter merely moves and scales, by the same
-    // factor both ways; a rotated or sheared label strokes its outline every time.
-    const QTransform device = painter.deviceTransform();
-    const double scale = device.m11();
-    if (device.type() > QTransform::TxScale || scale <= 0 || device.m22() != scale) {
-        painter.strokePath(outline, pen);
-        return;
-    }
-    const QPointF whole(std::floor(device.dx()), std::floor(device.dy()));
-    const QPointF phase = QPointF(device.dx(), device.dy()) - whole;
-
     OutlineLayer& layer = outline_layer_;
-    if (layer.image.isNull() || layer.color != stroke || layer.scale != scale || layer.phase != phase) {
-        // Room for the pen and the antialiasing around the outline.
-        const double margin = STYLE.outline_width * scale + 2;
-        const QTransform to_layer(scale, 0, 0, scale, phase.x(), phase.y());
-        const QRectF bounds = to_layer.mapRect(outline.boundingRect()).adjusted(-margin, -margin, margin, margin);
+    if (layer.image.isNull() || layer.color != stroke) {
+        // In device pixels while the painter merely moves and scales, by the same factor both ways;
+        // otherwise in the label's own pixels, transformed as an image.
+        const double scale = grid.axis_aligned ? grid.scale : 1.0;
+        const QTransform to_layer(scale, 0, 0, scale, grid.phase.x(), grid.phase.y());
+        QRectF ink;
+        for (const QGlyphRun& run : runs)
+            ink |= run.boundingRect();
+        const double half_width = STYLE.outline_width / 2 * scale;
+        const double room = std::ceil(half_width) + 2;
+        const QRectF bounds = to_layer.mapRect(ink).adjusted(-room, -room, room, room);
         const QPoint origin(int(std::floor(bounds.left())), int(std::floor(bounds.top())));
         const QSize size(int(std::ceil(bounds.right())) - origin.x(), int(std::ceil(bounds.bottom())) - origin.y());
-        layer = OutlineLayer{QImage(size, QImage::Format_ARGB32_Premultiplied), origin, stroke, scale, phase};
+        layer = OutlineLayer{QImage(size, QImage::Format_ARGB32_Premultiplied), origin, stroke};
         layer.image.fill(Qt::transparent);
-        QPainter layer_painter(&layer.image);
-        layer_painter.setRenderHint(QPainter::Antialiasing);
-        layer_painter.setTransform(to_layer * QTransform::fromTranslate(-origin.x(), -origin.y()));
-        layer_painter.strokePath(outline, pen);
+        {
+            // The glyphs land on the same device pixels as the label's own text, so their coverage
+            // is the text's, drawn from the glyph cache the text filled.
+            QPainter layer_painter(&layer.image);
+            layer_painter.setTransform(to_layer * QTransform::fromTranslate(-origin.x(), -origin.y()));
+            layer_painter.setPen(Qt::white);
+            for (const QGlyphRun& run : runs)
+                layer_painter.drawGlyphRun(QPointF(), run);
+        }
+        paint_ring(layer.image, half_width, stroke);
     }
-    const QRectF target(whole + QPointF(layer.origin), QSizeF(layer.image.size()));
-    painter.drawImage(device.inverted().mapRect(target), layer.image);
+    if (grid.axis_aligned) {
+        const QRectF target(grid.whole + QPointF(layer.origin), QSizeF(layer.image.size()));
+        painter.drawImage(painter.deviceTransform().inverted().mapRect(target), layer.image);
+    } else {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QPointF(layer.origin), layer.image);
+        painter.restore();
+    }
 }
 
 void UiLabel::paintEvent(QPaintEvent*)
@@ -355,19 +487,21 @@ void UiLabel::paintEvent(QPaintEvent*)
     const Placement& placed = placement(area, QStyle::visualAlignment(layoutDirection(), alignment()));
 
     QPainter painter(this);
+    const DeviceGrid grid = device_grid(painter.deviceTransform());
+    const QList<QGlyphRun>& runs = device_runs(placed, grid);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(color_);
-    for (const QGlyphRun& run : placed.runs)
+    for (const QGlyphRun& run : runs)
         painter.drawGlyphRun(QPointF(), run);
 
     // Outline over the text.
-    if (bold_look_ && !placed.outline.isEmpty())
-        paint_outline(painter, placed.outline);
+    if (bold_look_ && !runs.isEmpty())
+        paint_outline(painter, runs, grid);
 }
 
 void UiLabel::hideEvent(QHideEvent* event)
 {
-    // A hidden label, a whole tab of them perhaps, gives its pixels back; its outline stays.
+    // A hidden label, a whole tab of them perhaps, gives its pixels back; its shaped lines stay.
     outline_layer_ = OutlineLayer{};
     QLabel::hideEvent(event);
 }

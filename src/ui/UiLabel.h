@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QList>
-#include <QPainterPath>
 #include <QPoint>
 #include <QPointF>
 
@@ -52,8 +51,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // The shaped lines and, with the bold look, the glyph outline: shaping and collecting outlines
-    // is far dearer than drawing, so it is redone only when what it depends on changed.
+    // The shaped lines: shaping is far dearer than drawing, so it is redone only when what it
+    // depends on changed.
     struct Placement {
         QString text;
         QFont font;
@@ -61,19 +60,31 @@ private:
         Qt::Alignment align;
         Qt::TextElideMode elide = Qt::ElideNone;
         bool word_wrap = false;
-        bool bold_look = false;
         QList<QGlyphRun> runs; // of every line, at their painted positions
-        QPainterPath outline;
     };
-    // The outline stroked in one colour, in device pixels: stroking costs some forty times more
-    // than copying at a device pixel ratio of 1, a few hundred times more above it. The pixels
-    // depend on the scale and on where the label sits within a device pixel, not on where it is.
-    struct OutlineLayer {
-        QImage image;
-        QPoint origin; // of the image, in device pixels from the whole device pixel the label starts in
-        QColor color;
+    // How the painter maps the label onto device pixels, as far as the pixels of its text go:
+    // a painter that rotates or shears is not axis-aligned.
+    struct DeviceGrid {
+        bool axis_aligned = false;
+        double scale = 1;
+        QPointF whole; // the whole device pixel the label starts in
+        QPointF phase; // where in that pixel it starts
+    };
+    // The lines' runs with each glyph on a whole device pixel, for one scale and phase.
+    struct DeviceRuns {
+        bool valid = false;
+        bool axis_aligned = false;
         double scale = 0;
         QPointF phase;
+        QList<QGlyphRun> runs;
+    };
+    // The outline's band in one colour, made from the glyphs' own pixels, in device pixels from
+    // the whole device pixel the label starts in: it is made again only when the colour or the
+    // device runs changed, not when the label moved by whole pixels.
+    struct OutlineLayer {
+        QImage image;
+        QPoint origin; // of the image
+        QColor color;
     };
     // A piece of wrapped text between two break opportunities, with its width without and with the
     // white space that follows it; `hard_break` when a line separator ends it.
@@ -104,7 +115,9 @@ private:
 
     QStringList layout_lines(const QFontMetricsF& metrics, double width) const;
     const Placement& placement(const QRectF& area, Qt::Alignment align);
-    void paint_outline(QPainter& painter, const QPainterPath& outline);
+    static DeviceGrid device_grid(const QTransform& device);
+    const QList<QGlyphRun>& device_runs(const Placement& placed, const DeviceGrid& grid);
+    void paint_outline(QPainter& painter, const QList<QGlyphRun>& runs, const DeviceGrid& grid);
 
     QColor color_;
     bool bold_look_ = false;
@@ -121,5 +134,6 @@ private:
     mutable OneLineHint one_line_;
     Qt::TextElideMode elide_mode_ = Qt::ElideNone;
     Placement placement_;
+    DeviceRuns device_runs_;
     OutlineLayer outline_layer_;
 };
