@@ -290,6 +290,8 @@ private slots:
     void wrapped_label();
     void label_paints_data();
     void label_paints();
+    // Last: it brings a system face into the application font.
+    void label_brings_in_a_face_for_missing_characters();
 };
 
 void TestUiKit::initTestCase() { Fonts::install_application_font(); }
@@ -1049,6 +1051,21 @@ void TestUiKit::one_line_hints_match_qlabel()
     plain.setFont(label.font());
     QCOMPARE(label.sizeHint(), plain.sizeHint());
     QCOMPARE(label.minimumSizeHint(), plain.minimumSizeHint());
+}
+
+void TestUiKit::label_brings_in_a_face_for_missing_characters()
+{
+    // Mathematical bold capitals: not in the game's face, but in DejaVu Serif Bold of fonts-dejavu-core.
+    constexpr char32_t kBoldA = 0x1D400;
+    if (!QFile::exists(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf")))
+        QSKIP("fonts-dejavu-core has no bold serif face here");
+    QWidget parent;
+    UiLabel* label = UIHelpers::make_label(QStringLiteral("Bereket ") + QString::fromUcs4(&kBoldA, 1), 14);
+    label->setParent(&parent);
+    QVERIFY(!QFontMetrics(label->font()).inFontUcs4(kBoldA));
+    label->sizeHint();
+    QCoreApplication::processEvents();
+    QVERIFY(QFontMetrics(label->font()).inFontUcs4(kBoldA));
 }
 
 QTEST_MAIN(TestUiKit)

@@ -1,5 +1,7 @@
 #include "ui/UiLabel.h"
 
+#include "app/Fonts.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
@@ -194,6 +196,7 @@ const UiLabel::Wrap& UiLabel::wrap() const
 {
     if (!wrap_.pieces.empty() && wrap_.source == text() && wrap_.font == font())
         return wrap_;
+    Fonts::cover(text());
     wrap_ = Wrap{};
     wrap_.source = text();
     wrap_.text = text();
@@ -279,6 +282,7 @@ QSize UiLabel::one_line_hint() const
     if (h.hint.isValid() && h.text == text() && h.font == font() && h.contents == contentsMargins()
         && h.margin == margin() && h.align == alignment() && h.minimum == minimumSize())
         return h.hint;
+    Fonts::cover(text());
     h = OneLineHint{text(), font(), contentsMargins(), margin(), alignment(), minimumSize(), {}};
     // QLabel's measure of plain text without wrapping: the text's bounding box in a 2000-pixel box,
     // aligned as the label but never centred (centring would round), plus the margins.
@@ -373,6 +377,7 @@ const UiLabel::Placement& UiLabel::placement(const QRectF& area, Qt::Alignment a
     if (p.text == text() && p.font == font() && p.area == area && p.align == align && p.elide == elide_mode_
         && p.word_wrap == wordWrap())
         return p;
+    Fonts::cover(text());
     p = Placement{text(), font(), area, align, elide_mode_, wordWrap(), {}};
     device_runs_ = DeviceRuns{};
 

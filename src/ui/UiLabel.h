@@ -16,7 +16,8 @@ class QPainter;
 // A plain-text label at an explicit pixel size, painted by itself. The "bold look" adds a 1-pixel
 // outline in the text colour at 25 % opacity, which thickens the strokes of the regular face.
 // Alignment, word wrap and eliding are honoured. One-line text keeps QLabel's size hints; wrapped
-// text is measured by the label itself, with the same line breaks its painting uses.
+// text is measured by the label itself, with the same line breaks its painting uses. Characters the
+// game's face lacks bring in a system face that has them (Fonts::cover).
 class UiLabel : public QLabel {
     Q_OBJECT
 
