@@ -52,13 +52,16 @@ QPainterPath rounded_path(const QRectF& rect, double radius, unsigned corners)
     return path;
 }
 
-// Signed distance from p to a rounded box centred on the origin (negative inside).
-double box_distance(double px, double py, double half_w, double half_h, const Radii& r)
+// Signed distance from p to a rounded box centred on the origin (negative inside). Shadows take it
+// for every pixel of their corners: a plain square root, as hypot's guards against overflow are of
+// no use at these sizes.
+inline double box_distance(double px, double py, double half_w, double half_h, const Radii& r)
 {
     const double radius = px > 0 ? (py > 0 ? r.br : r.tr) : (py > 0 ? r.bl : r.tl);
     const double qx = std::abs(px) - half_w + radius;
     const double qy = std::abs(py) - half_h + radius;
-    return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - radius;
+    const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - radius;
 }
 
 // What of a look shows, with whatever cannot show left out, so that panels painted alike share a
@@ -346,6 +349,9 @@ void PanelPainter::paint(QPainter& painter, const QRectF& body, const PanelLook&
 {
     if (body.width() <= 0 || body.height() <= 0)
         return;
+    // An idle navigation item has a patch of no colour: nothing to draw, and no tile to make.
+    if (look.fill.alpha() == 0 && !look.has_border() && !look.has_shadow())
+        return;
     const std::optional<TileKey> key = sliceable(painter, body, look, device_pixel_ratio);
     if (!key) {
         paint_unsliced(painter, body, look, device_pixel_ratio);
@@ -410,9 +416,12 @@ QImage PanelPainter::render_shadow(const ShadowKey& key)
     const double alpha = key.color.alphaF();
 
     // Full strength under the body, fading smoothly to nothing `size` pixels outside it: the look of
-    // a blur, computed from the distance to the rounded outline.
+    // a blur, computed from the distance to the rounded outline. This runs for every pixel of a
+    // shadow's corners on the first paint: the alpha, never negative, is rounded by adding a half.
+    const double half_w = w / 2, half_h = h / 2;
+    const uint rgb = qRgba(qRed(color), qGreen(color), qBlue(color), 0);
     auto shade = [&](double px, double py) {
-        const double d = box_distance(px, py, w / 2, h / 2, radii);
+        const double d = box_distance(px, py, half_w, half_h, radii);
         double strength;
         if (size > 0) {
             const double t = std::clamp(d / size, 0.0, 1.0);
@@ -420,8 +429,8 @@ QImage PanelPainter::render_shadow(const ShadowKey& key)
         } else {
             strength = std::clamp(0.5 - d * key.dpr, 0.0, 1.0); // a hard edge, antialiased
         }
-        const int a = int(std::lround(alpha * strength * 255.0));
-        return qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color), a));
+        const int a = int(alpha * strength * 255.0 + 0.5);
+        return qPremultiply(rgb | (uint(a) << 24));
     };
     auto to_px = [&](int x) { return (x + 0.5) / key.dpr - size - w / 2; };
 
@@ -431,6 +440,9 @@ QImage PanelPainter::render_shadow(const ShadowKey& key)
     const bool soft = size > 0;
     const double band_top = -h / 2 + std::max(radii.tl, radii.tr);
     const double band_bottom = h / 2 - std::max(radii.bl, radii.br);
+    // With like corners on the left and the right, and pixels centred on the body, the right end
+    // of a row mirrors its left end.
+    const bool mirrored = radii.tl == radii.tr && radii.bl == radii.br && pixels.width() == (w + 2 * size) * key.dpr;
     const uchar* band_row = nullptr;
     for (int y = 0; y < pixels.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -443,18 +455,25 @@ QImage PanelPainter::render_shadow(const ShadowKey& key)
         if (in_band)
             band_row = image.constScanLine(y);
 
+        // Columns from `first` up to `last` lie between the corners, where the row is one value.
         const double straight = soft ? w / 2 - std::max(py > 0 ? radii.bl : radii.tl, py > 0 ? radii.br : radii.tr)
                                      : -1.0;
-        int x = 0;
-        for (; x < pixels.width() && to_px(x) < -straight; ++x)
-            line[x] = shade(to_px(x), py);
-        if (x < pixels.width() && to_px(x) <= straight) {
-            const QRgb middle = shade(to_px(x), py);
-            for (; x < pixels.width() && to_px(x) <= straight; ++x)
-                line[x] = middle;
+        int first = 0;
+        while (first < pixels.width() && to_px(first) < -straight)
+            ++first;
+        int last = first;
+        while (last < pixels.width() && to_px(last) <= straight)
+            ++last;
+        for (int x = 0; x < pixels.width();) {
+            if (mirrored && x >= last && 2 * x >= pixels.width()) {
+                line[x] = line[pixels.width() - 1 - x];
+                ++x;
+                continue;
+            }
+            const int end = x == first && last > first ? last : x + 1;
+            std::fill(line + x, line + end, shade(to_px(x), py));
+            x = end;
         }
-        for (; x < pixels.width(); ++x)
-            line[x] = shade(to_px(x), py);
     }
     image.setDevicePixelRatio(key.dpr);
     return image;
