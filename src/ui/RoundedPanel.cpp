@@ -84,8 +84,21 @@ void RoundedPanel::update_mask(QWidget* child)
             child->clearMask();
         return;
     }
-    const QPainterPath body = PanelPainter::body_path(body_rect(), look_);
-    const QRegion outline(body.toFillPolygon().toPolygon());
-    child->setMask(outline.translated(-child->pos()));
+    child->setMask(outline().translated(-child->pos()));
     masked_children_.insert(child);
+}
+
+const QRegion& RoundedPanel::outline()
+{
+    // Turning the outline into a region is the dear part of a mask, and layouts move and resize
+    // children many times while a screen is built: it is made once per body and shape.
+    const QRectF body = body_rect();
+    if (outline_.isEmpty() || body != outline_body_ || look_.radius != outline_radius_
+        || look_.corners != outline_corners_) {
+        outline_body_ = body;
+        outline_radius_ = look_.radius;
+        outline_corners_ = look_.corners;
+        outline_ = QRegion(PanelPainter::body_path(body, look_).toFillPolygon().toPolygon());
+    }
+    return outline_;
 }
