@@ -441,11 +441,17 @@ QImage PanelPainter::render_shadow(const ShadowKey& key)
     const double band_top = -h / 2 + std::max(radii.tl, radii.tr);
     const double band_bottom = h / 2 - std::max(radii.bl, radii.br);
     // With like corners on the left and the right, and pixels centred on the body, the right end
-    // of a row mirrors its left end.
+    // of a row mirrors its left end; with like corners at the top and the bottom, the lower rows
+    // mirror the upper ones.
     const bool mirrored = radii.tl == radii.tr && radii.bl == radii.br && pixels.width() == (w + 2 * size) * key.dpr;
+    const bool flipped = radii.tl == radii.bl && radii.tr == radii.br && pixels.height() == (h + 2 * size) * key.dpr;
     const uchar* band_row = nullptr;
     for (int y = 0; y < pixels.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (flipped && 2 * y >= pixels.height()) {
+            std::memcpy(line, image.constScanLine(pixels.height() - 1 - y), size_t(image.bytesPerLine()));
+            continue;
+        }
         const double py = (y + 0.5) / key.dpr - size - h / 2;
         const bool in_band = soft && py >= band_top && py <= band_bottom;
         if (in_band && band_row) {
