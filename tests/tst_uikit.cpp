@@ -580,15 +580,32 @@ void TestUiKit::panel_slices_data()
     QTest::newRow("r14, top corners, shadow 8/4")
         << slice_look(14, 2, opaque, 8, 4, top) << card << 1.0 << plain << true;
     QTest::newRow("r6, one corner, no fill") << slice_look(6, 2, 0, 4, 2, one) << card << 1.0 << plain << true;
-    QTest::newRow("r999 pill") << slice_look(999, 1, opaque, 4, 2) << QSizeF(120, 30) << 1.0 << plain << false;
-    QTest::newRow("r999 circle") << slice_look(999, 2, translucent, 8, 4) << QSizeF(40, 40) << 1.0 << plain << false;
+    // Pills and circles are as high (and wide) as their corners: sliced with nothing to stretch
+    // across, unless the radius is cut to half a pixel or a lower shadow needs more room.
+    QTest::newRow("r999 pill") << slice_look(999, 1, opaque, 0, 0) << QSizeF(120, 30) << 1.0 << plain << true;
+    QTest::newRow("r999 translucent pill") << slice_look(999, 0, translucent, 0, 0) << QSizeF(84, 22) << 1.0 << plain
+                                           << true;
+    QTest::newRow("r999 circle") << slice_look(999, 2, translucent, 0, 0) << QSizeF(40, 40) << 1.0 << plain << true;
+    QTest::newRow("r999 circle, pixel ratio 2")
+        << slice_look(999, 1, opaque, 0, 0) << QSizeF(16, 16) << 2.0 << plain << true;
+    QTest::newRow("r14 as high as its corners") << slice_look(14, 1, opaque, 0, 0) << QSizeF(120, 28) << 1.0 << plain
+                                               << true;
+    QTest::newRow("r999 pill, odd height") << slice_look(999, 1, opaque, 0, 0) << QSizeF(120, 31) << 1.0 << plain
+                                           << false;
+    QTest::newRow("r999 pill with a shadow")
+        << slice_look(999, 1, opaque, 4, 2) << QSizeF(120, 30) << 1.0 << plain << false;
+    QTest::newRow("r999 circle with a shadow")
+        << slice_look(999, 2, translucent, 8, 4) << QSizeF(40, 40) << 1.0 << plain << false;
 
-    // r14 with a shadow 4 lower: 14 + 1 + 14 wide, and 4 + 14 + 1 + 14 high for the shadow's top arc.
+    // r14 with a shadow 4 lower: 14 + 1 + 14 wide, and 4 + 14 + 1 + 14 high for the shadow's top arc;
+    // or without the one stretching pixel, exactly as wide or high as the corners.
     const PanelLook edge = slice_look(14, 2, translucent, 8, 4);
     QTest::newRow("at the minimum") << edge << QSizeF(29, 33) << 1.0 << plain << true;
     QTest::newRow("just above the minimum") << edge << QSizeF(30, 34) << 1.0 << plain << true;
-    QTest::newRow("one too narrow") << edge << QSizeF(28, 33) << 1.0 << plain << false;
-    QTest::newRow("one too low") << edge << QSizeF(29, 32) << 1.0 << plain << false;
+    QTest::newRow("as wide as its corners") << edge << QSizeF(28, 33) << 1.0 << plain << true;
+    QTest::newRow("as high as its corners") << edge << QSizeF(29, 32) << 1.0 << plain << true;
+    QTest::newRow("one too narrow") << edge << QSizeF(27, 33) << 1.0 << plain << false;
+    QTest::newRow("one too low") << edge << QSizeF(29, 31) << 1.0 << plain << false;
 
     const PanelLook look = slice_look(6, 1, translucent, 4, 2);
     QTest::newRow("pixel ratio 2") << look << card << 2.0 << plain << true;

@@ -75,20 +75,23 @@ struct TileKey {
     int shadow_size = 0;
     int shadow_offset = 0;
     int dpr = 1;
+    // Bodies exactly as wide (high) as their corners, pills and circles among them: the tile is
+    // that wide (high) too, with nothing to stretch across.
+    bool flat_w = false, flat_h = false;
     bool operator==(const TileKey&) const = default;
 };
 
 size_t qHash(const TileKey& key, size_t seed = 0)
 {
     return qHashMulti(seed, key.tl, key.tr, key.br, key.bl, key.fill, key.border_w, key.border_col,
-                      key.shadow_col, key.shadow_size, key.shadow_offset, key.dpr);
+                      key.shadow_col, key.shadow_size, key.shadow_offset, key.dpr, key.flat_w, key.flat_h);
 }
 
 quint64 channels(const QColor& color) { return quint64(color.rgba64()); }
 
-TileKey tile_key(const PanelLook& look, int dpr)
+TileKey tile_key(const PanelLook& look, int radius, int dpr)
 {
-    const int r = std::max(0, look.radius);
+    const int r = std::max(0, radius);
     auto pick = [&](PanelLook::Corner corner) { return (look.corners & corner) ? r : 0; };
     TileKey key;
     key.tl = pick(PanelLook::TopLeft);
@@ -135,7 +138,8 @@ Slices slices_of(const TileKey& key)
         s.bottom = std::max(s.bottom, std::max(key.bl, key.br) - offset);
     }
     const int rounded = 2 * std::max({key.tl, key.tr, key.br, key.bl});
-    s.tile_body = QSize(std::max(s.left + 1 + s.right, rounded), std::max(s.top + 1 + s.bottom, rounded));
+    s.tile_body = QSize(key.flat_w ? s.left + s.right : std::max(s.left + 1 + s.right, rounded),
+                        key.flat_h ? s.top + s.bottom : std::max(s.top + 1 + s.bottom, rounded));
     return s;
 }
 
@@ -214,16 +218,29 @@ Tile render_tile(const TileKey& key, const Slices& s, const PanelLook& look)
     const QImage& image = tile.image;
     const TileSpans x = tile_spans(s.margins.left(), s.left, s.right, s.margins.right(), s.tile_body.width(), dpr);
     const TileSpans y = tile_spans(s.margins.top(), s.top, s.bottom, s.margins.bottom(), s.tile_body.height(), dpr);
-    const QRgb middle = image.pixel(x.strip, y.strip);
-    tile.middle = painted_as(middle);
-    tile.top_rows = side_rows(image, x.strip, 0, y.strip);
-    tile.bottom_rows = side_rows(image, x.strip, y.tail, y.end);
-    tile.left_cols = x.strip;
-    while (tile.left_cols > 0 && image.pixel(tile.left_cols - 1, y.strip) == middle)
-        --tile.left_cols;
-    tile.right_cols = x.end - x.tail;
-    while (tile.right_cols > 0 && image.pixel(x.end - tile.right_cols, y.strip) == middle)
-        --tile.right_cols;
+    if (key.flat_w || key.flat_h) {
+        // No middle: the top and bottom sides, or the left and right ones, are all there is.
+        tile.middle = Qt::transparent;
+        if (!key.flat_w) {
+            tile.top_rows = side_rows(image, x.strip, 0, y.strip);
+            tile.bottom_rows = side_rows(image, x.strip, y.tail, y.end);
+        }
+        if (!key.flat_h) {
+            tile.left_cols = x.strip;
+            tile.right_cols = x.end - x.tail;
+        }
+    } else {
+        const QRgb middle = image.pixel(x.strip, y.strip);
+        tile.middle = painted_as(middle);
+        tile.top_rows = side_rows(image, x.strip, 0, y.strip);
+        tile.bottom_rows = side_rows(image, x.strip, y.tail, y.end);
+        tile.left_cols = x.strip;
+        while (tile.left_cols > 0 && image.pixel(tile.left_cols - 1, y.strip) == middle)
+            --tile.left_cols;
+        tile.right_cols = x.end - x.tail;
+        while (tile.right_cols > 0 && image.pixel(x.end - tile.right_cols, y.strip) == middle)
+            --tile.right_cols;
+    }
     for (int bottom = 0; bottom < 2; ++bottom) {
         for (int right = 0; right < 2; ++right) {
             const QRect corner(QPoint(right ? x.tail : 0, bottom ? y.tail : 0),
@@ -268,9 +285,18 @@ std::optional<TileKey> sliceable(const QPainter& painter, const QRectF& body, co
         return std::nullopt;
     if (!whole(body.x()) || !whole(body.y()) || !whole(body.width()) || !whole(body.height()))
         return std::nullopt;
-    const TileKey key = tile_key(look, int(dpr));
+    // The radius as the body cuts it; a cut to half a pixel has no tile.
+    const double half_side = std::min(body.width(), body.height()) / 2;
+    if (look.radius > half_side && !whole(half_side))
+        return std::nullopt;
+    TileKey key = tile_key(look, int(std::min(double(look.radius), half_side)), int(dpr));
+    const Slices stretched = slices_of(key);
+    key.flat_w = body.width() == stretched.left + stretched.right;
+    key.flat_h = body.height() == stretched.top + stretched.bottom;
     const QSize minimum = slices_of(key).tile_body;
-    if (body.width() < minimum.width() || body.height() < minimum.height())
+    const int rounded = 2 * std::max({key.tl, key.tr, key.br, key.bl});
+    if (body.width() < minimum.width() || body.height() < minimum.height()
+        || std::min(minimum.width(), minimum.height()) < rounded)
         return std::nullopt;
     return key;
 }
@@ -360,7 +386,9 @@ void PanelPainter::paint(QPainter& painter, const QRectF& body, const PanelLook&
     // A panel grown out of the whole-body path no longer needs its own shadow image.
     shadow_ = QImage();
     const Slices s = slices_of(*key);
-    paint_slices(painter, body.toRect(), s, shared_tile(*key, s, look), key->dpr);
+    PanelLook cut = look;
+    cut.radius = std::max({key->tl, key->tr, key->br, key->bl});
+    paint_slices(painter, body.toRect(), s, shared_tile(*key, s, cut), key->dpr);
 }
 
 void PanelPainter::paint_unsliced(QPainter& painter, const QRectF& body, const PanelLook& look,
