@@ -259,6 +259,8 @@ private slots:
     void panel_paints_data();
     void panel_paints();
     void panel_clips_child();
+    void panel_remasks_child_for_new_shape_data();
+    void panel_remasks_child_for_new_shape();
     void panel_slices_data();
     void panel_slices();
     void panel_repaints_changed_look_data();
@@ -552,6 +554,53 @@ void TestUiKit::panel_clips_child()
     child->setGeometry(40, 30, 60, 30);
     QCOMPARE(render(panel).pixelColor(41, 31), QColor(Qt::green));
     QVERIFY(child->mask().isEmpty());
+}
+
+void TestUiKit::panel_remasks_child_for_new_shape_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QPoint>("point"); // on the probe panel
+    QTest::addColumn<bool>("child_shows");
+
+    QTest::newRow("new colours: top-left still cut") << "colours" << QPoint(9, 5) << false;
+    QTest::newRow("new colours: centre") << "colours" << QPoint(100, 46) << true;
+    QTest::newRow("square: top-left shows") << "square" << QPoint(9, 5) << true;
+    QTest::newRow("square: shadow room still cut") << "square" << QPoint(3, 46) << false;
+    QTest::newRow("top corners: bottom-left shows") << "top corners" << QPoint(9, 87) << true;
+    QTest::newRow("top corners: top-left still cut") << "top corners" << QPoint(9, 5) << false;
+    QTest::newRow("no shadow: the body takes the room") << "no shadow" << QPoint(3, 46) << true;
+}
+
+// A child covering the panel is cut to the body; a new look cuts it to the new outline, and one
+// that only changes colours leaves it as it was.
+void TestUiKit::panel_remasks_child_for_new_shape()
+{
+    QFETCH(QString, change);
+    QFETCH(QPoint, point);
+    QFETCH(bool, child_shows);
+    RoundedPanel panel(probe_look(PanelLook::AllCorners));
+    panel.resize(200, 100);
+    auto* child = new QWidget(&panel);
+    child->setAutoFillBackground(true);
+    QPalette green;
+    green.setColor(QPalette::Window, Qt::green);
+    child->setPalette(green);
+    child->setGeometry(panel.rect());
+    render(panel);
+
+    PanelLook look = panel.look();
+    if (change == "colours") {
+        look.fill = Qt::yellow;
+        look.border_col = Qt::magenta;
+    } else if (change == "square") {
+        look.radius = 0;
+    } else if (change == "top corners") {
+        look.corners = PanelLook::TopCorners;
+    } else {
+        look.shadow_col = Qt::transparent;
+    }
+    panel.set_look(look);
+    QCOMPARE(render(panel).pixelColor(point) == QColor(Qt::green), child_shows);
 }
 
 void TestUiKit::panel_slices_data()

@@ -12,9 +12,13 @@ RoundedPanel::RoundedPanel(const PanelLook& look, QWidget* parent) : QWidget(par
 
 void RoundedPanel::set_look(const PanelLook& look)
 {
+    // Masks follow the body's outline only: a new colour (a theme change) leaves them as they are.
+    const bool reshaped = look.radius != look_.radius || look.corners != look_.corners
+        || look.shadow_margins() != look_.shadow_margins();
     look_ = look;
     setContentsMargins(look_.content_margins());
-    update_masks();
+    if (reshaped)
+        update_masks();
     update();
 }
 
