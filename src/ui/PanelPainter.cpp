@@ -121,7 +121,7 @@ TileKey tile_key(const PanelLook& look, int radius, int dpr)
 struct Slices {
     QMargins margins; // the shadow's room around the body
     int left = 0, top = 0, right = 0, bottom = 0;
-    QSize tile_body; // the smallest body with a straight stretch on every side, radii uncut
+    QSize tile_body; // the smallest body with a straight stretch on every side not flat, radii uncut
 };
 
 Slices slices_of(const TileKey& key)
