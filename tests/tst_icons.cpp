@@ -320,8 +320,9 @@ void TestIcons::set_color_leaves_the_secondary_parts()
     QCOMPARE(count_opaque(after, recoloured), count_opaque(before, PRIMARY));
 }
 
-// The widget keeps each drawing as a picture; over a background it must give what drawing the
-// shapes straight onto that background gives, and a new colour must show at once.
+// The widget draws an icon straight onto the screen the first time and from a kept picture after
+// that; over a background both must give what drawing the shapes straight onto it gives, and a new
+// colour must show at once.
 void TestIcons::widget_paints_what_the_drawing_paints_data()
 {
     QTest::addColumn<QString>("name");
@@ -364,10 +365,14 @@ void TestIcons::widget_paints_what_the_drawing_paints()
 
     std::unique_ptr<UiIcon> icon(UiIcon::make(name, side, PRIMARY, SECONDARY));
     icon->resize(side, side);
-    QVERIFY(near(widget(*icon), direct(PRIMARY)));
+    const QImage first = widget(*icon);
+    QVERIFY(near(first, direct(PRIMARY)));
+    QVERIFY(near(widget(*icon), first));
+    QVERIFY(near(widget(*icon), first));
     // Painted again in another colour, the icon shows the new one.
     const QColor coral(0xFF, 0x8A, 0x75);
     icon->set_color(coral);
+    QVERIFY(near(widget(*icon), direct(coral)));
     QVERIFY(near(widget(*icon), direct(coral)));
 }
 

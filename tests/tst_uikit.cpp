@@ -275,6 +275,8 @@ private slots:
     void panel_paints_data();
     void panel_paints();
     void panel_clips_child();
+    void panel_remasks_child_for_new_shape_data();
+    void panel_remasks_child_for_new_shape();
     void panel_slices_data();
     void panel_slices();
     void panel_repaints_changed_look_data();
@@ -572,6 +574,53 @@ void TestUiKit::panel_clips_child()
     QVERIFY(child->mask().isEmpty());
 }
 
+void TestUiKit::panel_remasks_child_for_new_shape_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QPoint>("point"); // on the probe panel
+    QTest::addColumn<bool>("child_shows");
+
+    QTest::newRow("new colours: top-left still cut") << "colours" << QPoint(9, 5) << false;
+    QTest::newRow("new colours: centre") << "colours" << QPoint(100, 46) << true;
+    QTest::newRow("square: top-left shows") << "square" << QPoint(9, 5) << true;
+    QTest::newRow("square: shadow room still cut") << "square" << QPoint(3, 46) << false;
+    QTest::newRow("top corners: bottom-left shows") << "top corners" << QPoint(9, 87) << true;
+    QTest::newRow("top corners: top-left still cut") << "top corners" << QPoint(9, 5) << false;
+    QTest::newRow("no shadow: the body takes the room") << "no shadow" << QPoint(3, 46) << true;
+}
+
+// A child covering the panel is cut to the body; a new look cuts it to the new outline, and one
+// that only changes colours leaves it as it was.
+void TestUiKit::panel_remasks_child_for_new_shape()
+{
+    QFETCH(QString, change);
+    QFETCH(QPoint, point);
+    QFETCH(bool, child_shows);
+    RoundedPanel panel(probe_look(PanelLook::AllCorners));
+    panel.resize(200, 100);
+    auto* child = new QWidget(&panel);
+    child->setAutoFillBackground(true);
+    QPalette green;
+    green.setColor(QPalette::Window, Qt::green);
+    child->setPalette(green);
+    child->setGeometry(panel.rect());
+    render(panel);
+
+    PanelLook look = panel.look();
+    if (change == "colours") {
+        look.fill = Qt::yellow;
+        look.border_col = Qt::magenta;
+    } else if (change == "square") {
+        look.radius = 0;
+    } else if (change == "top corners") {
+        look.corners = PanelLook::TopCorners;
+    } else {
+        look.shadow_col = Qt::transparent;
+    }
+    panel.set_look(look);
+    QCOMPARE(render(panel).pixelColor(point) == QColor(Qt::green), child_shows);
+}
+
 void TestUiKit::panel_slices_data()
 {
     QTest::addColumn<PanelLook>("look");
@@ -598,15 +647,32 @@ void TestUiKit::panel_slices_data()
     QTest::newRow("r14, top corners, shadow 8/4")
         << slice_look(14, 2, opaque, 8, 4, top) << card << 1.0 << plain << true;
     QTest::newRow("r6, one corner, no fill") << slice_look(6, 2, 0, 4, 2, one) << card << 1.0 << plain << true;
-    QTest::newRow("r999 pill") << slice_look(999, 1, opaque, 4, 2) << QSizeF(120, 30) << 1.0 << plain << false;
-    QTest::newRow("r999 circle") << slice_look(999, 2, translucent, 8, 4) << QSizeF(40, 40) << 1.0 << plain << false;
+    // Pills and circles are as high (and wide) as their corners: sliced with nothing to stretch
+    // across, unless the radius is cut to half a pixel or a lower shadow needs more room.
+    QTest::newRow("r999 pill") << slice_look(999, 1, opaque, 0, 0) << QSizeF(120, 30) << 1.0 << plain << true;
+    QTest::newRow("r999 translucent pill") << slice_look(999, 0, translucent, 0, 0) << QSizeF(84, 22) << 1.0 << plain
+                                           << true;
+    QTest::newRow("r999 circle") << slice_look(999, 2, translucent, 0, 0) << QSizeF(40, 40) << 1.0 << plain << true;
+    QTest::newRow("r999 circle, pixel ratio 2")
+        << slice_look(999, 1, opaque, 0, 0) << QSizeF(16, 16) << 2.0 << plain << true;
+    QTest::newRow("r14 as high as its corners") << slice_look(14, 1, opaque, 0, 0) << QSizeF(120, 28) << 1.0 << plain
+                                               << true;
+    QTest::newRow("r999 pill, odd height") << slice_look(999, 1, opaque, 0, 0) << QSizeF(120, 31) << 1.0 << plain
+                                           << false;
+    QTest::newRow("r999 pill with a shadow")
+        << slice_look(999, 1, opaque, 4, 2) << QSizeF(120, 30) << 1.0 << plain << false;
+    QTest::newRow("r999 circle with a shadow")
+        << slice_look(999, 2, translucent, 8, 4) << QSizeF(40, 40) << 1.0 << plain << false;
 
-    // r14 with a shadow 4 lower: 14 + 1 + 14 wide, and 4 + 14 + 1 + 14 high for the shadow's top arc.
+    // r14 with a shadow 4 lower: 14 + 1 + 14 wide, and 4 + 14 + 1 + 14 high for the shadow's top arc;
+    // or without the one stretching pixel, exactly as wide or high as the corners.
     const PanelLook edge = slice_look(14, 2, translucent, 8, 4);
     QTest::newRow("at the minimum") << edge << QSizeF(29, 33) << 1.0 << plain << true;
     QTest::newRow("just above the minimum") << edge << QSizeF(30, 34) << 1.0 << plain << true;
-    QTest::newRow("one too narrow") << edge << QSizeF(28, 33) << 1.0 << plain << false;
-    QTest::newRow("one too low") << edge << QSizeF(29, 32) << 1.0 << plain << false;
+    QTest::newRow("as wide as its corners") << edge << QSizeF(28, 33) << 1.0 << plain << true;
+    QTest::newRow("as high as its corners") << edge << QSizeF(29, 32) << 1.0 << plain << true;
+    QTest::newRow("one too narrow") << edge << QSizeF(27, 33) << 1.0 << plain << false;
+    QTest::newRow("one too low") << edge << QSizeF(29, 31) << 1.0 << plain << false;
 
     const PanelLook look = slice_look(6, 1, translucent, 4, 2);
     QTest::newRow("pixel ratio 2") << look << card << 2.0 << plain << true;

@@ -103,18 +103,24 @@ void AwningStrip::paintEvent(QPaintEvent*)
     if (width() <= 2 || height() <= 2)
         return;
     // The strip changes with its size and colours only, and is covered by every full repaint of the
-    // screen: it is drawn once into a picture and copied.
+    // screen: from its second paint on it is copied from a picture. Its first paint draws straight
+    // onto the screen, which costs less than making the picture and copying it.
     const ThemeManager* theme = service<ThemeManager>();
     const QColor header = theme ? QColor::fromRgba(theme->get_color(QStringLiteral("header_bg"))) : STYLE.header_bg;
     const PictureKey key{size(), devicePixelRatioF(), color_a_, color_b_, header, stripe_count_, stripe_height_};
-    if (picture_.isNull() || !(key == picture_key_)) {
+    QPainter painter(this);
+    if (!(key == picture_key_)) {
         picture_key_ = key;
+        picture_ = QImage();
+        draw(painter, header);
+        return;
+    }
+    if (picture_.isNull()) {
         picture_ = QImage((QSizeF(size()) * key.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
         picture_.setDevicePixelRatio(key.dpr);
-        QPainter painter(&picture_);
-        draw(painter, header);
+        QPainter picture_painter(&picture_);
+        draw(picture_painter, header);
     }
-    QPainter painter(this);
     painter.drawImage(QPointF(0, 0), picture_);
 }
 

@@ -52,13 +52,16 @@ QPainterPath rounded_path(const QRectF& rect, double radius, unsigned corners)
     return path;
 }
 
-// Signed distance from p to a rounded box centred on the origin (negative inside).
-double box_distance(double px, double py, double half_w, double half_h, const Radii& r)
+// Signed distance from p to a rounded box centred on the origin (negative inside). Shadows take it
+// for every pixel of their corners: a plain square root, as hypot's guards against overflow are of
+// no use at these sizes.
+inline double box_distance(double px, double py, double half_w, double half_h, const Radii& r)
 {
     const double radius = px > 0 ? (py > 0 ? r.br : r.tr) : (py > 0 ? r.bl : r.tl);
     const double qx = std::abs(px) - half_w + radius;
     const double qy = std::abs(py) - half_h + radius;
-    return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - radius;
+    const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - radius;
 }
 
 // What of a look shows, with whatever cannot show left out, so that panels painted alike share a
@@ -72,20 +75,23 @@ struct TileKey {
     int shadow_size = 0;
     int shadow_offset = 0;
     int dpr = 1;
+    // Bodies exactly as wide (high) as their corners, pills and circles among them: the tile is
+    // that wide (high) too, with nothing to stretch across.
+    bool flat_w = false, flat_h = false;
     bool operator==(const TileKey&) const = default;
 };
 
 size_t qHash(const TileKey& key, size_t seed = 0)
 {
     return qHashMulti(seed, key.tl, key.tr, key.br, key.bl, key.fill, key.border_w, key.border_col,
-                      key.shadow_col, key.shadow_size, key.shadow_offset, key.dpr);
+                      key.shadow_col, key.shadow_size, key.shadow_offset, key.dpr, key.flat_w, key.flat_h);
 }
 
 quint64 channels(const QColor& color) { return quint64(color.rgba64()); }
 
-TileKey tile_key(const PanelLook& look, int dpr)
+TileKey tile_key(const PanelLook& look, int radius, int dpr)
 {
-    const int r = std::max(0, look.radius);
+    const int r = std::max(0, radius);
     auto pick = [&](PanelLook::Corner corner) { return (look.corners & corner) ? r : 0; };
     TileKey key;
     key.tl = pick(PanelLook::TopLeft);
@@ -115,7 +121,7 @@ TileKey tile_key(const PanelLook& look, int dpr)
 struct Slices {
     QMargins margins; // the shadow's room around the body
     int left = 0, top = 0, right = 0, bottom = 0;
-    QSize tile_body; // the smallest body with a straight stretch on every side, radii uncut
+    QSize tile_body; // the smallest body with a straight stretch on every side not flat, radii uncut
 };
 
 Slices slices_of(const TileKey& key)
@@ -132,7 +138,8 @@ Slices slices_of(const TileKey& key)
         s.bottom = std::max(s.bottom, std::max(key.bl, key.br) - offset);
     }
     const int rounded = 2 * std::max({key.tl, key.tr, key.br, key.bl});
-    s.tile_body = QSize(std::max(s.left + 1 + s.right, rounded), std::max(s.top + 1 + s.bottom, rounded));
+    s.tile_body = QSize(key.flat_w ? s.left + s.right : std::max(s.left + 1 + s.right, rounded),
+                        key.flat_h ? s.top + s.bottom : std::max(s.top + 1 + s.bottom, rounded));
     return s;
 }
 
@@ -211,16 +218,29 @@ Tile render_tile(const TileKey& key, const Slices& s, const PanelLook& look)
     const QImage& image = tile.image;
     const TileSpans x = tile_spans(s.margins.left(), s.left, s.right, s.margins.right(), s.tile_body.width(), dpr);
     const TileSpans y = tile_spans(s.margins.top(), s.top, s.bottom, s.margins.bottom(), s.tile_body.height(), dpr);
-    const QRgb middle = image.pixel(x.strip, y.strip);
-    tile.middle = painted_as(middle);
-    tile.top_rows = side_rows(image, x.strip, 0, y.strip);
-    tile.bottom_rows = side_rows(image, x.strip, y.tail, y.end);
-    tile.left_cols = x.strip;
-    while (tile.left_cols > 0 && image.pixel(tile.left_cols - 1, y.strip) == middle)
-        --tile.left_cols;
-    tile.right_cols = x.end - x.tail;
-    while (tile.right_cols > 0 && image.pixel(x.end - tile.right_cols, y.strip) == middle)
-        --tile.right_cols;
+    if (key.flat_w || key.flat_h) {
+        // No middle: the top and bottom sides, or the left and right ones, are all there is.
+        tile.middle = Qt::transparent;
+        if (!key.flat_w) {
+            tile.top_rows = side_rows(image, x.strip, 0, y.strip);
+            tile.bottom_rows = side_rows(image, x.strip, y.tail, y.end);
+        }
+        if (!key.flat_h) {
+            tile.left_cols = x.strip;
+            tile.right_cols = x.end - x.tail;
+        }
+    } else {
+        const QRgb middle = image.pixel(x.strip, y.strip);
+        tile.middle = painted_as(middle);
+        tile.top_rows = side_rows(image, x.strip, 0, y.strip);
+        tile.bottom_rows = side_rows(image, x.strip, y.tail, y.end);
+        tile.left_cols = x.strip;
+        while (tile.left_cols > 0 && image.pixel(tile.left_cols - 1, y.strip) == middle)
+            --tile.left_cols;
+        tile.right_cols = x.end - x.tail;
+        while (tile.right_cols > 0 && image.pixel(x.end - tile.right_cols, y.strip) == middle)
+            --tile.right_cols;
+    }
     for (int bottom = 0; bottom < 2; ++bottom) {
         for (int right = 0; right < 2; ++right) {
             const QRect corner(QPoint(right ? x.tail : 0, bottom ? y.tail : 0),
@@ -265,9 +285,18 @@ std::optional<TileKey> sliceable(const QPainter& painter, const QRectF& body, co
         return std::nullopt;
     if (!whole(body.x()) || !whole(body.y()) || !whole(body.width()) || !whole(body.height()))
         return std::nullopt;
-    const TileKey key = tile_key(look, int(dpr));
+    // The radius as the body cuts it; a cut to half a pixel has no tile.
+    const double half_side = std::min(body.width(), body.height()) / 2;
+    if (look.radius > half_side && !whole(half_side))
+        return std::nullopt;
+    TileKey key = tile_key(look, int(std::min(double(look.radius), half_side)), int(dpr));
+    const Slices stretched = slices_of(key);
+    key.flat_w = body.width() == stretched.left + stretched.right;
+    key.flat_h = body.height() == stretched.top + stretched.bottom;
     const QSize minimum = slices_of(key).tile_body;
-    if (body.width() < minimum.width() || body.height() < minimum.height())
+    const int rounded = 2 * std::max({key.tl, key.tr, key.br, key.bl});
+    if (body.width() < minimum.width() || body.height() < minimum.height()
+        || std::min(minimum.width(), minimum.height()) < rounded)
         return std::nullopt;
     return key;
 }
@@ -346,6 +375,9 @@ void PanelPainter::paint(QPainter& painter, const QRectF& body, const PanelLook&
 {
     if (body.width() <= 0 || body.height() <= 0)
         return;
+    // An idle navigation item has a patch of no colour: nothing to draw, and no tile to make.
+    if (look.fill.alpha() == 0 && !look.has_border() && !look.has_shadow())
+        return;
     const std::optional<TileKey> key = sliceable(painter, body, look, device_pixel_ratio);
     if (!key) {
         paint_unsliced(painter, body, look, device_pixel_ratio);
@@ -354,7 +386,9 @@ void PanelPainter::paint(QPainter& painter, const QRectF& body, const PanelLook&
     // A panel grown out of the whole-body path no longer needs its own shadow image.
     shadow_ = QImage();
     const Slices s = slices_of(*key);
-    paint_slices(painter, body.toRect(), s, shared_tile(*key, s, look), key->dpr);
+    PanelLook cut = look;
+    cut.radius = std::max({key->tl, key->tr, key->br, key->bl});
+    paint_slices(painter, body.toRect(), s, shared_tile(*key, s, cut), key->dpr);
 }
 
 void PanelPainter::paint_unsliced(QPainter& painter, const QRectF& body, const PanelLook& look,
@@ -410,9 +444,12 @@ QImage PanelPainter::render_shadow(const ShadowKey& key)
     const double alpha = key.color.alphaF();
 
     // Full strength under the body, fading smoothly to nothing `size` pixels outside it: the look of
-    // a blur, computed from the distance to the rounded outline.
+    // a blur, computed from the distance to the rounded outline. This runs for every pixel of a
+    // shadow's corners on the first paint: the alpha, never negative, is rounded by adding a half.
+    const double half_w = w / 2, half_h = h / 2;
+    const uint rgb = qRgba(qRed(color), qGreen(color), qBlue(color), 0);
     auto shade = [&](double px, double py) {
-        const double d = box_distance(px, py, w / 2, h / 2, radii);
+        const double d = box_distance(px, py, half_w, half_h, radii);
         double strength;
         if (size > 0) {
             const double t = std::clamp(d / size, 0.0, 1.0);
@@ -420,8 +457,8 @@ QImage PanelPainter::render_shadow(const ShadowKey& key)
         } else {
             strength = std::clamp(0.5 - d * key.dpr, 0.0, 1.0); // a hard edge, antialiased
         }
-        const int a = int(std::lround(alpha * strength * 255.0));
-        return qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color), a));
+        const int a = int(alpha * strength * 255.0 + 0.5);
+        return qPremultiply(rgb | (uint(a) << 24));
     };
     auto to_px = [&](int x) { return (x + 0.5) / key.dpr - size - w / 2; };
 
@@ -431,9 +468,18 @@ QImage PanelPainter::render_shadow(const ShadowKey& key)
     const bool soft = size > 0;
     const double band_top = -h / 2 + std::max(radii.tl, radii.tr);
     const double band_bottom = h / 2 - std::max(radii.bl, radii.br);
+    // With like corners on the left and the right, and pixels centred on the body, the right end
+    // of a row mirrors its left end; with like corners at the top and the bottom, the lower rows
+    // mirror the upper ones.
+    const bool mirrored = radii.tl == radii.tr && radii.bl == radii.br && pixels.width() == (w + 2 * size) * key.dpr;
+    const bool flipped = radii.tl == radii.bl && radii.tr == radii.br && pixels.height() == (h + 2 * size) * key.dpr;
     const uchar* band_row = nullptr;
     for (int y = 0; y < pixels.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (flipped && 2 * y >= pixels.height()) {
+            std::memcpy(line, image.constScanLine(pixels.height() - 1 - y), size_t(image.bytesPerLine()));
+            continue;
+        }
         const double py = (y + 0.5) / key.dpr - size - h / 2;
         const bool in_band = soft && py >= band_top && py <= band_bottom;
         if (in_band && band_row) {
@@ -443,18 +489,25 @@ QImage PanelPainter::render_shadow(const ShadowKey& key)
         if (in_band)
             band_row = image.constScanLine(y);
 
+        // Columns from `first` up to `last` lie between the corners, where the row is one value.
         const double straight = soft ? w / 2 - std::max(py > 0 ? radii.bl : radii.tl, py > 0 ? radii.br : radii.tr)
                                      : -1.0;
-        int x = 0;
-        for (; x < pixels.width() && to_px(x) < -straight; ++x)
-            line[x] = shade(to_px(x), py);
-        if (x < pixels.width() && to_px(x) <= straight) {
-            const QRgb middle = shade(to_px(x), py);
-            for (; x < pixels.width() && to_px(x) <= straight; ++x)
-                line[x] = middle;
+        int first = 0;
+        while (first < pixels.width() && to_px(first) < -straight)
+            ++first;
+        int last = first;
+        while (last < pixels.width() && to_px(last) <= straight)
+            ++last;
+        for (int x = 0; x < pixels.width();) {
+            if (mirrored && x >= last && 2 * x >= pixels.width()) {
+                line[x] = line[pixels.width() - 1 - x];
+                ++x;
+                continue;
+            }
+            const int end = x == first && last > first ? last : x + 1;
+            std::fill(line + x, line + end, shade(to_px(x), py));
+            x = end;
         }
-        for (; x < pixels.width(); ++x)
-            line[x] = shade(to_px(x), py);
     }
     image.setDevicePixelRatio(key.dpr);
     return image;

@@ -26,10 +26,11 @@ public:
     // says no, and what the tiles must look like everywhere else.
     void paint_unsliced(QPainter& painter, const QRectF& body, const PanelLook& look, qreal device_pixel_ratio);
 
-    // Whether paint() draws this body from a shared tile. It does not for bodies too small for
-    // straight sides (pills and circles included), bodies off the whole pixel grid, fractional
-    // pixel ratios, painters that scale, rotate, blend other than plainly over, fade or clip, and
-    // paint engines other than the raster one.
+    // Whether paint() draws this body from a shared tile. It does for bodies with straight sides
+    // and for those exactly as wide or high as their corners (pills and circles with a radius cut to
+    // whole pixels); not for other bodies too small for straight sides, bodies off the whole pixel
+    // grid, fractional pixel ratios, painters that scale, rotate, blend other than plainly over, fade
+    // or clip, and paint engines other than the raster one.
     static bool slices(const QPainter& painter, const QRectF& body, const PanelLook& look, qreal device_pixel_ratio);
 
     // The body's outline: the look's corners rounded with the radius cut to half the shorter side.

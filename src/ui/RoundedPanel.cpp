@@ -12,9 +12,13 @@ RoundedPanel::RoundedPanel(const PanelLook& look, QWidget* parent) : QWidget(par
 
 void RoundedPanel::set_look(const PanelLook& look)
 {
+    // Masks follow the body's outline only: a new colour (a theme change) leaves them as they are.
+    const bool reshaped = look.radius != look_.radius || look.corners != look_.corners
+        || look.shadow_margins() != look_.shadow_margins();
     look_ = look;
     setContentsMargins(look_.content_margins());
-    update_masks();
+    if (reshaped)
+        update_masks();
     update();
 }
 
@@ -84,8 +88,21 @@ void RoundedPanel::update_mask(QWidget* child)
             child->clearMask();
         return;
     }
-    const QPainterPath body = PanelPainter::body_path(body_rect(), look_);
-    const QRegion outline(body.toFillPolygon().toPolygon());
-    child->setMask(outline.translated(-child->pos()));
+    child->setMask(outline().translated(-child->pos()));
     masked_children_.insert(child);
+}
+
+const QRegion& RoundedPanel::outline()
+{
+    // Turning the outline into a region is the dear part of a mask, and layouts move and resize
+    // children many times while a screen is built: it is made once per body and shape.
+    const QRectF body = body_rect();
+    if (outline_.isEmpty() || body != outline_body_ || look_.radius != outline_radius_
+        || look_.corners != outline_corners_) {
+        outline_body_ = body;
+        outline_radius_ = look_.radius;
+        outline_corners_ = look_.corners;
+        outline_ = QRegion(PanelPainter::body_path(body, look_).toFillPolygon().toPolygon());
+    }
+    return outline_;
 }

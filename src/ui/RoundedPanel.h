@@ -3,6 +3,7 @@
 #include "ui/PanelLook.h"
 #include "ui/PanelPainter.h"
 
+#include <QRegion>
 #include <QSet>
 #include <QWidget>
 
@@ -43,8 +44,14 @@ protected:
 private:
     void update_masks();
     void update_mask(QWidget* child);
+    // The body's outline as a region, in the panel's coordinates.
+    const QRegion& outline();
 
     PanelLook look_;
     PanelPainter painter_;
     QSet<const QObject*> masked_children_; // compared only, never dereferenced: they may be gone
+    QRegion outline_;
+    QRectF outline_body_;
+    int outline_radius_ = 0;
+    unsigned outline_corners_ = 0;
 };

@@ -528,7 +528,9 @@ namespace {
 // An icon is repainted far more often than it changes (with every repaint of the card or dialog
 // under it), so each drawing is kept as a picture per name, size and colours, shared by every icon
 // that shows it. Source-over is associative: the picture copied over the background gives what
-// drawing the shapes one by one over it gives.
+// drawing the shapes one by one over it gives. Most icons of a fresh screen are painted once before
+// anything repaints, and making a picture costs more than drawing straight onto the screen, so a
+// drawing is first drawn directly and made into a picture only when it is painted again.
 struct PictureKey {
     QString name;
     QSize size;
@@ -546,6 +548,7 @@ size_t qHash(const PictureKey& key, size_t seed = 0)
 // Far more than the screens show at once; a language or theme change may fill it with new colours.
 constexpr qsizetype MAX_PICTURES = 512;
 
+// A null picture: the drawing has been painted once, directly.
 QHash<PictureKey, QImage>& pictures()
 {
     static QHash<PictureKey, QImage> cache;
@@ -559,10 +562,18 @@ void UiIcon::paintEvent(QPaintEvent*)
     const qreal dpr = devicePixelRatioF();
     const PictureKey key{icon_name_, size(), icon_color_.rgba(), secondary_color_.rgba(), dpr};
     QHash<PictureKey, QImage>& cache = pictures();
-    auto it = cache.constFind(key);
-    if (it == cache.constEnd()) {
+    auto it = cache.find(key);
+    if (it == cache.end()) {
         if (cache.size() >= MAX_PICTURES)
             cache.clear();
+        cache.insert(key, QImage());
+        QPainter painter(this);
+        // As in a picture: the coin's glyph takes the application's font, not one inherited.
+        painter.setFont(QFont());
+        paint_icon(painter, QRectF(rect()), icon_name_, icon_color_, secondary_color_);
+        return;
+    }
+    if (it->isNull()) {
         QImage picture(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))),
                        QImage::Format_ARGB32_Premultiplied);
         picture.setDevicePixelRatio(dpr);
@@ -570,7 +581,7 @@ void UiIcon::paintEvent(QPaintEvent*)
         QPainter painter(&picture);
         paint_icon(painter, QRectF(rect()), icon_name_, icon_color_, secondary_color_);
         painter.end();
-        it = cache.insert(key, picture);
+        *it = picture;
     }
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), *it);
