@@ -1,5 +1,7 @@
 #include "ui/UiAvatar.h"
 
+#include "app/Fonts.h"
+
 #include "ui/PanelPainter.h"
 
 #include <QPainter>
@@ -52,6 +54,7 @@ void UiAvatar::set_image(const QImage& image)
 void UiAvatar::set_fallback_text(const QString& text)
 {
     letters_ = first_characters(text, STYLE.letter_count).toUpper();
+    Fonts::cover(letters_);
     update();
 }
 

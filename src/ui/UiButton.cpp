@@ -1,5 +1,7 @@
 #include "ui/UiButton.h"
 
+#include "app/Fonts.h"
+
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QLayout>
@@ -63,6 +65,7 @@ QRectF UiButton::body_rect() const { return QRectF(rect().marginsRemoved(shadow_
 QSize UiButton::sizeHint() const
 {
     if (measured_size_.isEmpty() || measured_text_ != text() || measured_font_ != font()) {
+        Fonts::cover(text());
         const QFontMetricsF metrics(font());
         measured_text_ = text();
         measured_font_ = font();
