@@ -190,6 +190,17 @@ PanelLook probe_look(unsigned corners)
     return look;
 }
 
+// A child of `panel` that fills itself green, so where the panel lets it show is plain to see.
+QWidget* green_child(RoundedPanel& panel)
+{
+    auto* child = new QWidget(&panel);
+    child->setAutoFillBackground(true);
+    QPalette green;
+    green.setColor(QPalette::Window, Qt::green);
+    child->setPalette(green);
+    return child;
+}
+
 // A look for comparing sliced panels with whole ones: every part in its own colour.
 PanelLook slice_look(int radius, int border_w, int alpha, int shadow_size, int shadow_offset,
                      unsigned corners = PanelLook::AllCorners)
@@ -551,11 +562,7 @@ void TestUiKit::panel_clips_child()
 {
     RoundedPanel panel(probe_look(PanelLook::AllCorners));
     panel.resize(200, 100);
-    auto* child = new QWidget(&panel);
-    child->setAutoFillBackground(true);
-    QPalette green;
-    green.setColor(QPalette::Window, Qt::green);
-    child->setPalette(green);
+    QWidget* child = green_child(panel);
     auto* inside = new QWidget(&panel);
     inside->setGeometry(60, 40, 20, 20);
 
@@ -598,11 +605,7 @@ void TestUiKit::panel_remasks_child_for_new_shape()
     QFETCH(bool, child_shows);
     RoundedPanel panel(probe_look(PanelLook::AllCorners));
     panel.resize(200, 100);
-    auto* child = new QWidget(&panel);
-    child->setAutoFillBackground(true);
-    QPalette green;
-    green.setColor(QPalette::Window, Qt::green);
-    child->setPalette(green);
+    QWidget* child = green_child(panel);
     child->setGeometry(panel.rect());
     render(panel);
 
