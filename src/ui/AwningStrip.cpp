@@ -109,19 +109,7 @@ void AwningStrip::paintEvent(QPaintEvent*)
     const QColor header = theme ? QColor::fromRgba(theme->get_color(QStringLiteral("header_bg"))) : STYLE.header_bg;
     const PictureKey key{size(), devicePixelRatioF(), color_a_, color_b_, header, stripe_count_, stripe_height_};
     QPainter painter(this);
-    if (!(key == picture_key_)) {
-        picture_key_ = key;
-        picture_ = QImage();
-        draw(painter, header);
-        return;
-    }
-    if (picture_.isNull()) {
-        picture_ = QImage((QSizeF(size()) * key.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        picture_.setDevicePixelRatio(key.dpr);
-        QPainter picture_painter(&picture_);
-        draw(picture_painter, header);
-    }
-    painter.drawImage(QPointF(0, 0), picture_);
+    picture_.paint(painter, key, size(), key.dpr, [&](QPainter& target) { draw(target, header); });
 }
 
 void AwningStrip::draw(QPainter& painter, const QColor& header) const

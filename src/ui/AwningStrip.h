@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/RepeatPaint.h"
+
 #include <QColor>
 #include <QImage>
 #include <QSize>
@@ -48,6 +50,5 @@ private:
     QColor color_a_;
     QColor color_b_;
     QColor shadow_color_;
-    PictureKey picture_key_;
-    QImage picture_;
+    RepeatPaint<PictureKey> picture_;
 };

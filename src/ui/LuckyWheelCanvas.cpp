@@ -177,20 +177,7 @@ void LuckyWheelCanvas::paintEvent(QPaintEvent*)
     // again with every repaint of the dialog around it: the second paint at the same angle keeps the
     // picture, and later ones copy it.
     const PaintKey key{wheel_angle_, size(), dpr, slices_generation_};
-    if (!(key == last_paint_)) {
-        last_paint_ = key;
-        picture_ = QImage();
-        draw(painter, dpr);
-        return;
-    }
-    if (picture_.isNull()) {
-        picture_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-        picture_.setDevicePixelRatio(dpr);
-        picture_.fill(Qt::transparent);
-        QPainter picture_painter(&picture_);
-        draw(picture_painter, dpr);
-    }
-    painter.drawImage(QPointF(0, 0), picture_);
+    picture_.paint(painter, key, size(), dpr, [&](QPainter& target) { draw(target, dpr); });
 }
 
 void LuckyWheelCanvas::draw(QPainter& painter, qreal dpr)

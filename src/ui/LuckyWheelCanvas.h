@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/RepeatPaint.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -61,8 +63,7 @@ private:
     QSize layers_size_;
     qreal layers_dpr_ = 0;
     int slices_generation_ = 0;
-    PaintKey last_paint_;
-    QImage picture_;
+    RepeatPaint<PaintKey> picture_;
     QFont label_font_;
     QList<QPainterPath> label_paths_; // per slice, in the label font
 };
