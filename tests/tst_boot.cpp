@@ -13,6 +13,7 @@
 #include "core/Services.h"
 #include "ui/GameWindow.h"
 #include "ui/MainUI.h"
+#include "ui/Modals.h"
 #include "ui/UiLabel.h"
 #include "ui/UiProgressBar.h"
 
@@ -113,6 +114,9 @@ private slots:
 
     void window_switches_from_splash_to_main_screen();
     void reload_returns_to_splash_and_game_keeps_running();
+    void main_screen_is_prepared_behind_the_splash();
+    void a_reload_discards_the_prepared_main_screen();
+    void a_screenshot_run_builds_its_main_screen_at_the_hand_over();
     void a_pack_font_replaces_the_interface_font();
     void characters_the_face_lacks_come_from_a_system_face();
 };
@@ -339,6 +343,81 @@ void TestBoot::reload_returns_to_splash_and_game_keeps_running()
     QVERIFY(ticks.count() >= 3);
     QVERIFY(game->lifetime_earnings > earned);
     QCOMPARE(window.main_ui(), second.data());
+}
+
+// Shows the window and runs events until the splash has painted and the window has had its turn.
+bool show_splash(GameWindow& window)
+{
+    window.resize(540, 960);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    QTest::qWait(50);
+    return true;
+}
+
+void TestBoot::main_screen_is_prepared_behind_the_splash()
+{
+    BootFixture fx;
+    GameWindow window;
+    QSignalSpy prepared(&window, &GameWindow::main_ui_prepared);
+    QVERIFY(show_splash(window));
+    QTRY_COMPARE(prepared.count(), 1);
+
+    // Built and already greeting the new player, but behind the splash until the hand-over.
+    QPointer<MainUI> waiting = window.prepared_main_ui();
+    QVERIFY(waiting);
+    QVERIFY(window.boot());
+    QVERIFY(window.boot()->isVisible());
+    QVERIFY(!window.main_ui());
+    QVERIFY(!waiting->isVisible());
+    QVERIFY(waiting->modals()->is_open());
+    QCOMPARE(waiting->modals()->active_id(), QStringLiteral("welcome"));
+    // Showing the window again does not bring it up early.
+    window.hide();
+    window.show();
+    QVERIFY(!waiting->isVisible());
+
+    fx.frame(0.35);
+    QCOMPARE(window.main_ui(), waiting.data());
+    QVERIFY(!window.prepared_main_ui());
+    QVERIFY(waiting->isVisible());
+    flush_deletions();
+    QCOMPARE(window.findChildren<MainUI*>().size(), 1);
+    QVERIFY(waiting->modals()->is_open());
+}
+
+void TestBoot::a_reload_discards_the_prepared_main_screen()
+{
+    BootFixture fx;
+    GameWindow window;
+    QSignalSpy prepared(&window, &GameWindow::main_ui_prepared);
+    QVERIFY(show_splash(window));
+    QTRY_COMPARE(prepared.count(), 1);
+    QPointer<MainUI> stale = window.prepared_main_ui();
+
+    // The new splash prepares a screen of its own, with the assets the reload brought.
+    fx.services->ota()->reload_to_apply_ota();
+    flush_deletions();
+    QVERIFY(!stale);
+    QTRY_COMPARE(prepared.count(), 2);
+    fx.frame(0.35);
+    QVERIFY(window.main_ui());
+    flush_deletions();
+    QCOMPARE(window.findChildren<MainUI*>().size(), 1);
+}
+
+void TestBoot::a_screenshot_run_builds_its_main_screen_at_the_hand_over()
+{
+    BootFixture fx;
+    QTemporaryDir shots;
+    GameWindow window(shots.path());
+    QVERIFY(show_splash(window));
+    // The tour starts with its main screen and would photograph the splash from behind it.
+    QVERIFY(!window.prepared_main_ui());
+    QVERIFY(window.findChildren<MainUI*>().isEmpty());
+    fx.frame(0.35);
+    QVERIFY(window.main_ui());
 }
 
 void TestBoot::a_pack_font_replaces_the_interface_font()

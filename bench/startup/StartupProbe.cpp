@@ -3,18 +3,23 @@
 // zerbostan-bare-window, that links Qt Widgets only), each in a fresh process; and the processor
 // time the game takes while nothing on screen moves.
 //
-//   zerbostan-startup-probe compare [--runs=N]      medians of N fresh starts of each
-//   zerbostan-startup-probe game [--data-dir=D]     one start, printing its milliseconds
-//   zerbostan-startup-probe prepare --data-dir=D    leaves a returning player's files in D
+//   zerbostan-startup-probe compare [--runs=N]               medians of N fresh starts of each
+//   zerbostan-startup-probe game [--data-dir=D] [--no-wait]  one start, printing its milliseconds
+//   zerbostan-startup-probe prepare --data-dir=D             leaves a returning player's files in D
+//   zerbostan-startup-probe idle [--seconds=S]               CPU use of the game on the upgrades tab
+//   zerbostan-startup-probe phases [--data-dir=D] [--no-wait] where one start spends its time
+//                                  [--profiled]              ... handing over once the main screen
+//                                                            is prepared, for a run in a profiler
 //
 // The game starts either as a first start (a new player, who gets the welcome dialog) or as a
 // returning player's start: a save and a session file from an earlier run, two hours ago, so the
 // offline earnings dialog shows.
-//   zerbostan-startup-probe idle [--seconds=S]      CPU use of the game on the upgrades tab
-//   zerbostan-startup-probe phases [--data-dir=D]   where one start of the game spends its time
 //
-// The boot splash's fixed 0.35 s wait is skipped: the probe hands the splash that much time in
-// one frame, so the figure is the work of starting, not the wait.
+// A start runs as the game runs: the splash shows for its fixed 0.35 s, while the main screen is
+// prepared behind it, and the figure is the time to the main screen's first frame less those
+// 0.35 s. With --no-wait the probe hands the splash its 0.35 s in one frame before anything is
+// painted, so the main screen is built and painted with nothing hidden behind the splash: the
+// figure is then all the work of starting.
 
 #include "FirstPaint.h"
 
@@ -75,30 +80,53 @@ int run_prepare(const QStringList& args)
     return 0;
 }
 
+constexpr double kWaitMs = Boot::HANDOVER_DELAY * 1000;
+
+bool no_wait(const QStringList& args) { return args.contains(QStringLiteral("--no-wait")); }
+
+// Shows the window and starts the frames; with `no_wait` the splash hands over at once.
+void start_window(GameWindow& window, FrameDriver& frames, bool no_wait)
+{
+    window.resize(kWidth, kHeight);
+    window.show();
+    frames.start();
+    if (no_wait)
+        emit frames.frame(Boot::HANDOVER_DELAY);
+}
+
 int run_game(QApplication& app, const QStringList& args, qint64 spawned_ns)
 {
     QTemporaryDir fresh;
     const QString data_dir = FirstPaint::option(args, QStringLiteral("data-dir"), fresh.path());
     Services services(game_options(data_dir));
     GameWindow window;
-    FirstPaint::Reporter reporter(spawned_ns, [&window]() -> QWidget* { return window.main_ui(); });
+    // The splash's wait is left out of the figure, not out of the run.
+    const double wait_ms = no_wait(args) ? 0.0 : kWaitMs;
+    FirstPaint::Reporter reporter(spawned_ns + qint64(wait_ms * 1e6),
+                                  [&window]() -> QWidget* { return window.main_ui(); });
     app.installEventFilter(&reporter);
-    window.resize(kWidth, kHeight);
-    window.show();
-    services.frames()->start();
-    emit services.frames()->frame(Boot::HANDOVER_DELAY);
+    start_window(window, *services.frames(), no_wait(args));
     return app.exec();
 }
 
 // One start of the game, timed from main() (the loader's work before it is left out): when each
-// stage of the start ends, and the first frame's paint time per widget class. Widgets paint one
-// after another, so the time from one paint event to the next belongs to the first; the last one
-// also carries the flush.
+// stage of the start ends, and the paint time per widget class of the main screen's first frame on
+// screen. Widgets paint one after another, so the time from one paint event to the next belongs to
+// the first; the last one also carries the flush.
 class PaintClock : public QObject {
 public:
-    explicit PaintClock(std::function<void()> on_target_painted, QWidget* const* target)
-        : on_target_painted_(std::move(on_target_painted)), target_(target)
+    using Target = std::function<QWidget*()>;
+
+    PaintClock(Target target, std::function<void()> on_target_painted)
+        : target_(std::move(target)), on_target_painted_(std::move(on_target_painted))
     {
+    }
+
+    // Paints before this (the splash's, the main screen's off screen) are not the frame's.
+    void restart()
+    {
+        span_start_ = 0;
+        per_class_.clear();
     }
 
     void close_span()
@@ -126,7 +154,7 @@ protected:
         close_span();
         span_start_ = FirstPaint::monotonic_ns();
         span_class_ = QString::fromLatin1(watched->metaObject()->className());
-        if (watched == *target_ && !reported_) {
+        if (watched == target_() && !reported_) {
             reported_ = true;
             QTimer::singleShot(0, on_target_painted_);
         }
@@ -134,8 +162,8 @@ protected:
     }
 
 private:
+    Target target_;
     std::function<void()> on_target_painted_;
-    QWidget* const* target_;
     QHash<QString, double> per_class_;
     qint64 span_start_ = 0;
     QString span_class_;
@@ -145,7 +173,7 @@ private:
 int run_phases(QApplication& app, const QStringList& args, qint64 main_ns)
 {
     auto mark = [main_ns](const char* stage) {
-        std::printf("%-34s %7.2f ms\n", stage, double(FirstPaint::monotonic_ns() - main_ns) / 1e6);
+        std::printf("%-40s %7.2f ms\n", stage, double(FirstPaint::monotonic_ns() - main_ns) / 1e6);
     };
     mark("application created");
     QTemporaryDir fresh;
@@ -153,24 +181,37 @@ int run_phases(QApplication& app, const QStringList& args, qint64 main_ns)
     mark("services started");
     GameWindow window;
     mark("splash built");
-    window.resize(kWidth, kHeight);
-    window.show();
-    services.frames()->start();
-    emit services.frames()->frame(Boot::HANDOVER_DELAY);
-    mark("main screen built");
-    QWidget* target = window.main_ui();
-    PaintClock clock(
-        [&] {
-            clock.close_span();
-            mark("main screen painted");
-            clock.report();
-            if (const Modals* modals = window.main_ui()->modals(); modals && modals->is_open())
-                std::printf("  with the \"%s\" dialog open\n", qPrintable(modals->active_id()));
-            std::fflush(stdout);
-            std::_Exit(0);
-        },
-        &target);
+
+    PaintClock clock([&window]() -> QWidget* { return window.main_ui(); },
+                     [&] {
+                         clock.close_span();
+                         mark("main screen painted");
+                         if (!no_wait(args))
+                             std::printf("%-40s %7.2f ms\n", "  less the splash's wait",
+                                         double(FirstPaint::monotonic_ns() - main_ns) / 1e6 - kWaitMs);
+                         clock.report();
+                         if (const Modals* modals = window.main_ui()->modals(); modals && modals->is_open())
+                             std::printf("  with the \"%s\" dialog open\n", qPrintable(modals->active_id()));
+                         std::fflush(stdout);
+                         std::_Exit(0);
+                     });
     app.installEventFilter(&clock);
+    // The window switches screens first; the clock starts over for the main screen's frame.
+    QObject::connect(window.boot(), &Boot::handover_requested, &window, [&] {
+        clock.close_span();
+        clock.restart();
+        mark(no_wait(args) ? "main screen built" : "hand-over");
+    });
+    // Under a profiler the wait would run out long before the main screen is prepared.
+    const bool profiled = args.contains(QStringLiteral("--profiled"));
+    QObject::connect(&window, &GameWindow::main_ui_prepared, &window, [&] {
+        mark("main screen prepared behind the splash");
+        if (profiled)
+            emit services.frames()->frame(Boot::HANDOVER_DELAY);
+    });
+    start_window(window, *services.frames(), no_wait(args));
+    if (profiled)
+        services.frames()->stop();
     QTimer::singleShot(0, [&] { mark("first events handled"); });
     return app.exec();
 }
@@ -202,31 +243,47 @@ int run_compare(const QStringList& args)
         std::fprintf(stderr, "could not prepare a returning player's files\n");
         return 1;
     }
+    const QString game = QStringLiteral("game");
+    const QString all_work = QStringLiteral("--no-wait");
+    struct Series {
+        const char* name;
+        QStringList args;
+        std::vector<double> ms;
+    };
+    std::vector<Series> games{
+        {"first start", {game}, {}},
+        {"returning player", {game, data_dir}, {}},
+        {"first start", {game, all_work}, {}},
+        {"returning player", {game, data_dir, all_work}, {}},
+    };
     std::vector<double> bare;
     std::vector<double> text;
-    std::vector<double> first;
-    std::vector<double> again;
     // Interleaved, so a busy moment of the machine weighs on all alike.
     for (int i = 0; i < runs; ++i) {
         bare.push_back(sample(bare_window, {}));
         text.push_back(sample(bare_window, {QStringLiteral("text")}));
-        first.push_back(sample(self, {QStringLiteral("game")}));
-        again.push_back(sample(self, {QStringLiteral("game"), data_dir}));
+        for (Series& series : games)
+            series.ms.push_back(sample(self, series.args));
     }
-    for (const auto* series : {&bare, &text, &first, &again}) {
-        if (std::count(series->begin(), series->end(), -1.0)) {
-            std::fprintf(stderr, "a start-up run failed to report its first frame\n");
-            return 1;
-        }
+    auto failed = [](const std::vector<double>& ms) { return std::count(ms.begin(), ms.end(), -1.0) > 0; };
+    if (failed(bare) || failed(text) || std::any_of(games.begin(), games.end(), [&](const Series& series) {
+            return failed(series.ms);
+        })) {
+        std::fprintf(stderr, "a start-up run failed to report its first frame\n");
+        return 1;
     }
     const double b = median(bare);
     const double t = median(text);
     std::printf("first frame, median of %d fresh processes each\n", runs);
     std::printf("  bare Qt Widgets window: empty %.1f ms, with a label %.1f ms\n", b, t);
-    for (const auto& [name, series] : {std::pair{"first start", &first}, std::pair{"returning player", &again}}) {
-        const double g = median(*series);
-        std::printf("  game, %-16s %.1f ms: %.2f x the empty window, %.2f x the window with a label\n", name, g,
-                    g / b, g / t);
+    for (size_t i = 0; i < games.size(); ++i) {
+        if (i == 0)
+            std::printf("  game, to its main screen, less the splash's %.2f s wait:\n", Boot::HANDOVER_DELAY);
+        if (i == 2)
+            std::printf("  game, with the splash handing over at once (--no-wait):\n");
+        const double g = median(games[i].ms);
+        std::printf("    %-16s %5.1f ms: %.2f x the empty window, %.2f x the window with a label\n", games[i].name,
+                    g, g / b, g / t);
     }
     return 0;
 }
@@ -288,6 +345,9 @@ int main(int argc, char* argv[])
         return run_idle(app, args);
     if (mode == QLatin1String("phases"))
         return run_phases(app, args, started_ns);
-    std::fprintf(stderr, "usage: %s compare [--runs=N] | game [--data-dir=D] | prepare --data-dir=D | idle [--seconds=S] | phases\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s compare [--runs=N] | game [--data-dir=D] [--no-wait] | prepare --data-dir=D | "
+                 "idle [--seconds=S] | phases [--data-dir=D] [--no-wait] [--profiled]\n",
+                 argv[0]);
     return 2;
 }

@@ -7,8 +7,17 @@
 #include "ui/MainUI.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
+#include <QTimer>
+
+namespace {
+// Widgets that often paint the same again keep an image of it from their second paint on, so two
+// paints off screen leave the first one on screen nothing to work out.
+constexpr int kPreparePaints = 2;
+} // namespace
 
 
 GameWindow::GameWindow(const QString& screenshot_dir, QWidget* parent)
@@ -27,14 +36,22 @@ Boot* GameWindow::boot() const { return boot_; }
 
 MainUI* GameWindow::main_ui() const { return main_ui_; }
 
+MainUI* GameWindow::prepared_main_ui() const { return prepared_; }
+
 QSize GameWindow::sizeHint() const { return {DEFAULT_WIDTH, DEFAULT_HEIGHT}; }
 
 void GameWindow::show_boot()
 {
     // Text is laid out once in the game's font; the splash's pack rarely brings another one.
     Fonts::install_application_font();
+    // A main screen prepared for an earlier splash was built with the assets of before the reload.
+    discard_prepared_main();
     auto* boot = new Boot(this);
     connect(boot, &Boot::handover_requested, this, &GameWindow::show_main);
+    // Its first paint is the cue to prepare the main screen; a screenshot run keeps the tour from
+    // starting behind the splash.
+    if (screenshot_dir_.isEmpty())
+        boot->installEventFilter(this);
     boot_ = boot;
     main_ui_ = nullptr;
     replace_screen(boot);
@@ -43,7 +60,9 @@ void GameWindow::show_boot()
 
 void GameWindow::show_main()
 {
-    auto* main_ui = new MainUI(screenshot_dir_, this);
+    // Without a prepared one (the splash handed over before it was painted), built now.
+    MainUI* main_ui = prepared_ ? prepared_.data() : new MainUI(screenshot_dir_, this);
+    prepared_ = nullptr;
     main_ui_ = main_ui;
     boot_ = nullptr;
     replace_screen(main_ui);
@@ -66,4 +85,53 @@ void GameWindow::apply_boot_assets(const Boot& boot)
     Fonts::install_application_font();
     if (!boot.app_icon().isNull())
         setWindowIcon(QIcon(QPixmap::fromImage(boot.app_icon())));
+}
+
+bool GameWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && watched == boot_) {
+        // Only the first paint is the cue.
+        watched->removeEventFilter(this);
+        // After the splash's frame has reached the screen.
+        QTimer::singleShot(0, this, &GameWindow::prepare_main);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void GameWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (prepared_)
+        prepared_->setGeometry(rect());
+}
+
+void GameWindow::prepare_main()
+{
+    if (!boot_ || boot_->handover_made() || prepared_)
+        return;
+    prepared_ = new MainUI(screenshot_dir_, this);
+    // Hidden explicitly, so that showing the window again cannot bring it up before the hand-over.
+    prepared_->hide();
+    prepared_->setGeometry(rect());
+    // The screen's start (the welcome or the offline dialog) is queued; paint once it has run.
+    QTimer::singleShot(0, this, &GameWindow::paint_prepared_main);
+}
+
+void GameWindow::paint_prepared_main()
+{
+    if (!prepared_)
+        return;
+    const qreal dpr = devicePixelRatioF();
+    QImage scratch((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(dpr);
+    for (int i = 0; i < kPreparePaints; ++i)
+        prepared_->render(&scratch);
+    emit main_ui_prepared();
+}
+
+void GameWindow::discard_prepared_main()
+{
+    if (prepared_)
+        prepared_->deleteLater();
+    prepared_ = nullptr;
 }

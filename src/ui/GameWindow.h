@@ -12,6 +12,9 @@ class QVBoxLayout;
 // new main screen in its place; an update reload brings a new splash, which hands over to a new
 // main screen. The services outlive every screen. Screens are laid out for a portrait canvas 540 px
 // wide and follow the window's size.
+//
+// The splash's wait is put to use: once the splash is on screen, the main screen is built behind
+// it, hidden, and painted once off screen, so the hand-over only has to show it.
 class GameWindow : public QWidget {
     Q_OBJECT
 
@@ -28,8 +31,18 @@ public:
     // The screen showing now: exactly one of them is set.
     Boot* boot() const;
     MainUI* main_ui() const;
+    // The main screen built behind the splash, not yet shown; null when none is waiting.
+    MainUI* prepared_main_ui() const;
 
     QSize sizeHint() const override;
+
+signals:
+    // The main screen behind the splash is built and has painted off screen.
+    void main_ui_prepared();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void show_boot();
@@ -38,10 +51,14 @@ private:
     void replace_screen(QWidget* next);
     // Assets that the patch pack the splash has just mounted may replace.
     void apply_boot_assets(const Boot& boot);
+    void prepare_main();
+    void paint_prepared_main();
+    void discard_prepared_main();
 
     QString screenshot_dir_;
     QVBoxLayout* layout_ = nullptr;
     QPointer<QWidget> screen_;
     QPointer<Boot> boot_;
     QPointer<MainUI> main_ui_;
+    QPointer<MainUI> prepared_;
 };

@@ -32,7 +32,8 @@ public:
     void open_modal(const QString& modal_id, const QVariantMap& payload = {});
     // Refused while the wheel spins.
     void close_modal();
-    bool is_open() const { return !active_id_.isEmpty() && isVisible(); }
+    // Also while the screen itself is not on show yet, as when prepared behind the splash.
+    bool is_open() const { return !active_id_.isEmpty() && !isHidden(); }
 
     const QString& active_id() const { return active_id_; }
     const QVariantMap& payload() const { return payload_; }
