@@ -17,6 +17,9 @@ class TestClockJumps : public QObject {
 private slots:
     void frames_stay_sane_data();
     void frames_stay_sane();
+    void frames_keep_the_beat_data();
+    void frames_keep_the_beat();
+    void the_21st_frame_is_at_the_splash_hand_over();
     void timers_keep_their_pace_after_a_jump_data();
     void timers_keep_their_pace_after_a_jump();
     void wall_clock_set_during_a_run_data();
@@ -66,6 +69,42 @@ void TestClockJumps::frames_stay_sane()
     QCOMPARE(handed.count(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)
         QCOMPARE(handed.at(i).at(0).toDouble(), expected[i]);
+}
+
+void TestClockJumps::frames_keep_the_beat_data()
+{
+    constexpr qint64 P = FrameDriver::FRAME_PERIOD_NS;
+    constexpr qint64 MS = 1'000'000;
+    QTest::addColumn<qint64>("previous");
+    QTest::addColumn<qint64>("now");
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("on time") << 10 * P << 10 * P + MS << 11 * P;
+    QTest::newRow("exactly on the next beat") << 10 * P << 11 * P << 12 * P;
+    QTest::newRow("late by a few ms") << 10 * P << 11 * P + 5 * MS << 12 * P;
+    QTest::newRow("three beats missed") << 10 * P << 13 * P + MS << 14 * P;
+    QTest::newRow("clock stepped back a day") << 10 * P << 10 * P - qint64(DAY) * SECOND_NS
+                                               << 10 * P - qint64(DAY) * SECOND_NS + P;
+}
+
+void TestClockJumps::frames_keep_the_beat()
+{
+    QFETCH(qint64, previous);
+    QFETCH(qint64, now);
+    QFETCH(qint64, expected);
+    const qint64 beat = FrameDriver::next_beat(previous, now);
+    QCOMPARE(beat, expected);
+    QVERIFY(beat > now && beat - now <= FrameDriver::FRAME_PERIOD_NS);
+}
+
+void TestClockJumps::the_21st_frame_is_at_the_splash_hand_over()
+{
+    // A period rounded down would leave the 21st frame a few ns short of 0.35 s, and the splash
+    // would wait a whole frame longer.
+    qint64 beat = 0;
+    for (int i = 0; i < 21; ++i)
+        beat = FrameDriver::next_beat(beat, beat);
+    QVERIFY(beat >= 350'000'000);
+    QVERIFY(beat < 350'000'000 + 1'000);
 }
 
 void TestClockJumps::timers_keep_their_pace_after_a_jump_data()

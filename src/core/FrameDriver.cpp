@@ -6,9 +6,8 @@
 #include <memory>
 
 namespace {
-// About 60 frames per second; the measured time, not the interval, is what gets handed out.
-constexpr int kFrameIntervalMs = 16;
 constexpr qint64 kMaxFrameNs = qint64(FrameDriver::MAX_FRAME_SECONDS * 1e9);
+constexpr qint64 kNsPerMs = 1'000'000;
 
 FrameDriver::SteadyClock monotonic_clock()
 {
@@ -22,17 +21,23 @@ FrameDriver::FrameDriver(QObject* parent, SteadyClock clock)
     : QObject(parent), clock_(clock ? std::move(clock) : monotonic_clock())
 {
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(kFrameIntervalMs);
-    connect(&timer_, &QTimer::timeout, this, &FrameDriver::tick);
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &FrameDriver::on_timer);
 }
 
 void FrameDriver::start()
 {
     last_ns_ = clock_();
-    timer_.start();
+    next_beat_ns_ = last_ns_;
+    running_ = true;
+    wait_for_next_beat(last_ns_);
 }
 
-void FrameDriver::stop() { timer_.stop(); }
+void FrameDriver::stop()
+{
+    running_ = false;
+    timer_.stop();
+}
 
 void FrameDriver::tick()
 {
@@ -42,4 +47,28 @@ void FrameDriver::tick()
     const qint64 elapsed = std::clamp(now - last_ns_, qint64(0), kMaxFrameNs);
     last_ns_ = now;
     emit frame(double(elapsed) / 1e9);
+}
+
+void FrameDriver::on_timer()
+{
+    // Armed before the frame goes out, so a listener that stops the driver stops this one too.
+    wait_for_next_beat(clock_());
+    tick();
+}
+
+qint64 FrameDriver::next_beat(qint64 previous_beat, qint64 now)
+{
+    const qint64 beat = previous_beat + FRAME_PERIOD_NS;
+    if (beat <= now)
+        return beat + ((now - beat) / FRAME_PERIOD_NS + 1) * FRAME_PERIOD_NS;
+    if (beat - now > FRAME_PERIOD_NS)
+        return now + FRAME_PERIOD_NS;
+    return beat;
+}
+
+void FrameDriver::wait_for_next_beat(qint64 now)
+{
+    next_beat_ns_ = next_beat(next_beat_ns_, now);
+    // Rounded up: a timer never fires early, so the frame lands on or just past its beat.
+    timer_.start(int((next_beat_ns_ - now + kNsPerMs - 1) / kNsPerMs));
 }

@@ -27,19 +27,32 @@ public:
     // Without `clock`, the system's monotonic clock.
     explicit FrameDriver(QObject* parent = nullptr, SteadyClock clock = {});
 
+    // Frames fall on a 60 Hz beat counted from the start, as on a display: the 21st frame comes at
+    // 0.35 s, not one timer interval after it. A late frame skips the beats it missed.
+    static constexpr qint64 FRAME_PERIOD_NS = 16'666'667;
+
     void start();
     void stop();
-    bool is_running() const { return timer_.isActive(); }
+    bool is_running() const { return running_; }
 
     // Hands out one frame: the time since the previous frame (or since start), kept within 0 and
-    // MAX_FRAME_SECONDS. The timer calls it about 60 times a second.
+    // MAX_FRAME_SECONDS. The timer calls it on every beat.
     void tick();
+
+    // The beat to wait for after `previous_beat`, seen at `now`: the next one, or the first one after
+    // `now` when late; within one period of `now` even when the clock stepped back.
+    static qint64 next_beat(qint64 previous_beat, qint64 now);
 
 signals:
     void frame(double delta_seconds);
 
 private:
+    void on_timer();
+    void wait_for_next_beat(qint64 now);
+
     QTimer timer_;
     SteadyClock clock_;
     qint64 last_ns_ = 0;
+    qint64 next_beat_ns_ = 0;
+    bool running_ = false;
 };
