@@ -15,9 +15,9 @@
 // returning player's start: a save and a session file from an earlier run, two hours ago, so the
 // offline earnings dialog shows.
 //
-// A start runs as the game runs: the splash shows for its fixed 0.35 s, while the main screen is
-// prepared behind it, and the figure is the time to the main screen's first frame less those
-// 0.35 s. With --no-wait the probe hands the splash its 0.35 s in one frame before anything is
+// A start runs as the game runs: the splash lasts its fixed 0.35 s, counted from the moment it is
+// built, while the main screen is prepared behind it, and the figure is the time to the main
+// screen's first frame less those 0.35 s. With --no-wait the probe hands the splash its 0.35 s in one frame before anything is
 // painted, so the main screen is built and painted with nothing hidden behind the splash: the
 // figure is then all the work of starting.
 
@@ -84,12 +84,12 @@ constexpr double kWaitMs = Boot::HANDOVER_DELAY * 1000;
 
 bool no_wait(const QStringList& args) { return args.contains(QStringLiteral("--no-wait")); }
 
-// Shows the window and starts the frames; with `no_wait` the splash hands over at once.
-void start_window(GameWindow& window, FrameDriver& frames, bool no_wait)
+// Shows the window, whose frames have started with its splash, as the game does; with `no_wait`
+// the splash hands over at once.
+void show_window(GameWindow& window, FrameDriver& frames, bool no_wait)
 {
     window.resize(kWidth, kHeight);
     window.show();
-    frames.start();
     if (no_wait)
         emit frames.frame(Boot::HANDOVER_DELAY);
 }
@@ -99,13 +99,14 @@ int run_game(QApplication& app, const QStringList& args, qint64 spawned_ns)
     QTemporaryDir fresh;
     const QString data_dir = FirstPaint::option(args, QStringLiteral("data-dir"), fresh.path());
     Services services(game_options(data_dir));
+    GameWindow::start_frames(*services.frames());
     GameWindow window;
     // The splash's wait is left out of the figure, not out of the run.
     const double wait_ms = no_wait(args) ? 0.0 : kWaitMs;
     FirstPaint::Reporter reporter(spawned_ns + qint64(wait_ms * 1e6),
                                   [&window]() -> QWidget* { return window.main_ui(); });
     app.installEventFilter(&reporter);
-    start_window(window, *services.frames(), no_wait(args));
+    show_window(window, *services.frames(), no_wait(args));
     return app.exec();
 }
 
@@ -179,6 +180,8 @@ int run_phases(QApplication& app, const QStringList& args, qint64 main_ns)
     QTemporaryDir fresh;
     Services services(game_options(FirstPaint::option(args, QStringLiteral("data-dir"), fresh.path())));
     mark("services started");
+    GameWindow::start_frames(*services.frames());
+    mark("font installed, frames started");
     GameWindow window;
     mark("splash built");
 
@@ -209,7 +212,7 @@ int run_phases(QApplication& app, const QStringList& args, qint64 main_ns)
         if (profiled)
             emit services.frames()->frame(Boot::HANDOVER_DELAY);
     });
-    start_window(window, *services.frames(), no_wait(args));
+    show_window(window, *services.frames(), no_wait(args));
     if (profiled)
         services.frames()->stop();
     QTimer::singleShot(0, [&] { mark("first events handled"); });

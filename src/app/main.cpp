@@ -123,12 +123,12 @@ int main(int argc, char* argv[])
     options.audio_output = launch.screenshot_dir.isEmpty();
     Services services(options);
 
+    GameWindow::start_frames(*services.frames());
     // The splash mounts the installed patch pack, then the window loads the font and icon from it.
     GameWindow window(launch.screenshot_dir);
     window.setWindowTitle(QApplication::applicationName());
     // Screenshots keep the canvas size whatever the screen, so every tour's images compare.
     window.resize(launch.screenshot_dir.isEmpty() ? initial_window_size() : window.sizeHint());
     window.show();
-    services.frames()->start();
     return app.exec();
 }

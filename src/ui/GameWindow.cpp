@@ -2,6 +2,7 @@
 
 #include "app/Fonts.h"
 #include "boot/Boot.h"
+#include "core/FrameDriver.h"
 #include "core/OtaManager.h"
 #include "core/Services.h"
 #include "ui/MainUI.h"
@@ -30,6 +31,12 @@ GameWindow::GameWindow(const QString& screenshot_dir, QWidget* parent)
     if (OtaManager* ota = service<OtaManager>())
         connect(ota, &OtaManager::reload_requested, this, &GameWindow::show_boot);
     show_boot();
+}
+
+void GameWindow::start_frames(FrameDriver& frames)
+{
+    Fonts::install_application_font();
+    frames.start();
 }
 
 Boot* GameWindow::boot() const { return boot_; }

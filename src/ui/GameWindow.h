@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class Boot;
+class FrameDriver;
 class MainUI;
 class QVBoxLayout;
 
@@ -24,6 +25,12 @@ public:
     // Narrower than this, the modal cards (468 px) no longer fit across.
     static constexpr int MIN_WIDTH = 480;
     static constexpr int MIN_HEIGHT = 640;
+
+    // Starts the game's frames for the first splash, just before the window is made. The splash
+    // counts its 0.35 s from the moment it is built, so its layout, the window's appearing and its
+    // first paint happen within that time rather than before it. The font is installed first: it
+    // belongs to every screen, not to the splash's time.
+    static void start_frames(FrameDriver& frames);
 
     // `screenshot_dir` is handed to every main screen; empty leaves the screenshot tour off.
     explicit GameWindow(const QString& screenshot_dir = QString(), QWidget* parent = nullptr);
