@@ -63,10 +63,10 @@ struct DioramaFixture {
 // A size on which the crates, tags and registers fall on whole pixels.
 const QSize PROBE_SIZE(800, 400);
 
-QImage paint(ShopDiorama& d, QSize size = PROBE_SIZE)
+QImage paint(ShopDiorama& d, QSize size = PROBE_SIZE, QImage::Format format = QImage::Format_ARGB32)
 {
     d.resize(size);
-    QImage image(size, QImage::Format_ARGB32);
+    QImage image(size, format);
     image.fill(Qt::magenta);
     d.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
@@ -152,6 +152,7 @@ private slots:
     void empty_branch_id_is_the_neighbourhood();
 
     void animates_only_while_visible();
+    void a_frame_it_appears_in_passed_while_hidden();
     void snapshot_every_045_seconds_of_visible_time();
     void customers_walk_and_idle_slots_stay_frozen();
     void same_seed_same_scene();
@@ -175,7 +176,12 @@ private slots:
     void crate_tag_border();
     void registers_of_dozing_cashiers();
     void tiny_widget_paints_nothing();
+    void repaint_is_identical_data();
     void repaint_is_identical();
+    void a_drawn_change_paints_anew_data();
+    void a_drawn_change_paints_anew();
+    void same_picture_data();
+    void same_picture();
 
     // ---- Drawing primitives ---------------------------------------------------------------------
     void ellipses_match_direct_fills_data();
@@ -587,6 +593,22 @@ void TestDiorama::animates_only_while_visible()
     QVERIFY(std::fabs(d.time() - 1.0) < 1e-9);
 }
 
+void TestDiorama::a_frame_it_appears_in_passed_while_hidden()
+{
+    // As at the hand-over from the splash: a listener of the frame shows the diorama, whose own
+    // turn comes later in the same frame.
+    DioramaFixture f;
+    FrameDriver& frames = *f.services->frames();
+    std::unique_ptr<ShopDiorama> d;
+    QObject::connect(&frames, &FrameDriver::frame, [&d] { d->show(); });
+    d = std::make_unique<ShopDiorama>();
+    frames.tick();
+    QCOMPARE(d->time(), 0.0);
+    QTest::qWait(5);
+    frames.tick();
+    QVERIFY(d->time() > 0);
+}
+
 void TestDiorama::snapshot_every_045_seconds_of_visible_time()
 {
     DioramaFixture f;
@@ -924,15 +946,98 @@ void TestDiorama::tiny_widget_paints_nothing()
     QCOMPARE(d.crate_hit_rect(0), QRectF());
 }
 
+void TestDiorama::repaint_is_identical_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::newRow("premultiplied backing store") << QImage::Format_ARGB32_Premultiplied;
+    QTest::newRow("opaque backing store") << QImage::Format_RGB32;
+}
+
 void TestDiorama::repaint_is_identical()
 {
-    // The second paint copies what the first one drew of the static groups (awning, fruit piles).
+    // The second paint copies what the first one drew of the static groups (awning, fruit piles)
+    // and keeps a picture of the scene, which the third one copies whole. In the pixel formats of
+    // the screen, the copies are exact.
+    QFETCH(QImage::Format, format);
     DioramaFixture f;
     f.game().weather = QStringLiteral("snowy");
     ShopDiorama d;
-    const QImage first = paint(d);
-    const QImage second = paint(d);
+    const auto paint_on_screen = [&] { return paint(d, PROBE_SIZE, format); };
+    const QImage first = paint_on_screen();
+    const QImage second = paint_on_screen();
+    const QImage third = paint_on_screen();
     QCOMPARE(second, first);
+    QCOMPARE(third, first);
+}
+
+void TestDiorama::a_drawn_change_paints_anew_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a frame") << "frame";
+    QTest::newRow("a sale popup") << "popup";
+    QTest::newRow("the weather, at a snapshot") << "weather";
+    QTest::newRow("the branch") << "branch";
+    QTest::newRow("a visit") << "visit";
+}
+
+void TestDiorama::a_drawn_change_paints_anew()
+{
+    // Two paints leave a kept picture; whatever changes the scene must not be hidden by it.
+    QFETCH(QString, change);
+    DioramaFixture f;
+    ShopDiorama d;
+    d.show();
+    const auto paint_on_screen = [&d] { return paint(d, PROBE_SIZE, QImage::Format_ARGB32_Premultiplied); };
+    paint_on_screen();
+    const QImage kept = paint_on_screen();
+    QCOMPARE(paint_on_screen(), kept);
+
+    if (change == QLatin1String("frame")) {
+        f.run_frames(0.5);
+    } else if (change == QLatin1String("popup")) {
+        d.spawn_sale_popup(1500);
+    } else if (change == QLatin1String("weather")) {
+        f.game().weather = QStringLiteral("snowy");
+        d.refresh_visuals();
+    } else if (change == QLatin1String("branch")) {
+        d.set_branch(QStringLiteral("sahil"));
+    } else {
+        d.set_visiting_mode(true, QVariantMap{{"shop_name", "Komşu"}, {"active_branch", "carsi"}});
+    }
+    QVERIFY(paint_on_screen() != kept);
+}
+
+void TestDiorama::same_picture_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("same");
+    // The defaults: morale 85, policy 1.0, congestion 40 and 18 a minute (5 customers).
+    QTest::newRow("morale, still awake") << "morale" << 41.0 << true;
+    QTest::newRow("morale, dozing") << "morale" << 39.9 << false;
+    QTest::newRow("policy, same tags") << "policy" << 1.001 << true;
+    QTest::newRow("policy, other tags") << "policy" << 1.5 << false;
+    QTest::newRow("congestion, same crowd") << "congestion" << 41.0 << true;
+    QTest::newRow("congestion, a larger crowd") << "congestion" << 60.0 << false;
+    QTest::newRow("registers") << "registers" << 2.0 << false;
+}
+
+void TestDiorama::same_picture()
+{
+    QFETCH(QString, field);
+    QFETCH(double, value);
+    QFETCH(bool, same);
+    const DioramaSnapshot before;
+    DioramaSnapshot after = before;
+    if (field == QLatin1String("morale"))
+        after.morale = value;
+    else if (field == QLatin1String("policy"))
+        after.price_policy = value;
+    else if (field == QLatin1String("congestion"))
+        after.congestion = value;
+    else
+        after.register_count = int(value);
+    QCOMPARE(Diorama::same_picture(before, after), same);
 }
 
 // ---- Drawing primitives -------------------------------------------------------------------------

@@ -46,7 +46,10 @@ void FrameDriver::tick()
     const qint64 now = clock_();
     const qint64 elapsed = std::clamp(now - last_ns_, qint64(0), kMaxFrameNs);
     last_ns_ = now;
+    ++frame_count_;
+    in_frame_ = true;
     emit frame(double(elapsed) / 1e9);
+    in_frame_ = false;
 }
 
 void FrameDriver::on_timer()

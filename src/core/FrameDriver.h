@@ -39,6 +39,11 @@ public:
     // MAX_FRAME_SECONDS. The timer calls it on every beat.
     void tick();
 
+    // Frames handed out by tick() so far; during a frame, the number of that frame.
+    quint64 frame_count() const { return frame_count_; }
+    // Whether a frame is being handed out now, that is, whether the caller runs inside a listener.
+    bool in_frame() const { return in_frame_; }
+
     // The beat to wait for after `previous_beat`, seen at `now`: the next one, or the first one after
     // `now` when late; within one period of `now` even when the clock stepped back.
     static qint64 next_beat(qint64 previous_beat, qint64 now);
@@ -55,4 +60,6 @@ private:
     qint64 last_ns_ = 0;
     qint64 next_beat_ns_ = 0;
     bool running_ = false;
+    quint64 frame_count_ = 0;
+    bool in_frame_ = false;
 };

@@ -91,6 +91,8 @@ struct ActiveEvent {
     QString npc_name;
     double repay_amount = 0; // "veresiye" only
     QString regular_id;      // "veresiye" only
+
+    bool operator==(const ActiveEvent&) const = default;
 };
 
 struct VeresiyeEntry {

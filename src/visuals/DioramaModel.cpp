@@ -80,6 +80,23 @@ int level_of(const QVariant& value)
 
 int level_in(const QHash<QString, int>& upgrades, const char* id) { return upgrades.value(QLatin1String(id), 0); }
 
+bool same_picture(const DioramaSnapshot& a, const DioramaSnapshot& b)
+{
+    if (a.language != b.language || a.weather != b.weather || a.season != b.season || a.mascots != b.mascots
+        || a.cosmetics != b.cosmetics || a.active_event != b.active_event || a.upgrades != b.upgrades
+        || a.register_count != b.register_count || a.visited_shop_name != b.visited_shop_name || a.crates != b.crates)
+        return false;
+    if ((a.morale < DOZING_MORALE) != (b.morale < DOZING_MORALE))
+        return false;
+    if (customer_count(a.congestion, a.customers_per_min) != customer_count(b.congestion, b.customers_per_min))
+        return false;
+    for (size_t i = 0; i < a.crates.size(); ++i) {
+        if (shown_price(a.crates[i].base_price, a.price_policy) != shown_price(b.crates[i].base_price, b.price_policy))
+            return false;
+    }
+    return true;
+}
+
 int customer_count(double congestion, double customers_per_min)
 {
     // std::round takes halves away from zero: congestion 40 gives 4.5 and so 5 customers.

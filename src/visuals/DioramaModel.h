@@ -24,6 +24,9 @@ struct CrateSlot {
     const char* third_id;
     double base_price;
     const char* fruit;
+
+    // The same table entry: the ids point into the same tables.
+    bool operator==(const CrateSlot&) const = default;
 };
 
 // Left to right.
@@ -98,6 +101,7 @@ struct WeatherFlags {
 WeatherFlags weather_flags(const QString& weather, const QString& season);
 
 // The part of the game the scene draws from, refreshed every 0.45 s of visible time and on request.
+// A field that the paint reads must also take part in same_picture below.
 struct DioramaSnapshot {
     QString language = QStringLiteral("tr");
     QString weather = QStringLiteral("sunny");
@@ -114,6 +118,13 @@ struct DioramaSnapshot {
     QString visited_shop_name;
     std::array<CrateSlot, 6> crates = DEFAULT_CRATES;
 };
+
+// Below this morale the cashiers doze.
+inline constexpr double DOZING_MORALE = 40;
+
+// Whether two snapshots paint the same scene: the figures the paint only draws rounded (morale,
+// price policy, crowd) may differ as long as what is drawn of them does not.
+bool same_picture(const DioramaSnapshot& a, const DioramaSnapshot& b);
 
 // The level a visited shop's summary gives for one entry: a number's whole part, or the whole
 // part of the "level" entry of a map (0 when it has none); anything else is 0.

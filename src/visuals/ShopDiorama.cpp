@@ -111,6 +111,7 @@ void ShopDiorama::set_branch(const QString& branch_id)
         return;
     branch_id_ = id;
     take_snapshot();
+    changed();
     update();
 }
 
@@ -125,6 +126,7 @@ void ShopDiorama::set_visiting_mode(bool active, const QVariantMap& shop_data)
             branch_id_ = branch;
     }
     take_snapshot();
+    changed();
     update();
 }
 
@@ -151,6 +153,7 @@ void ShopDiorama::spawn_sale_popup(double amount)
     popup.y_norm = random_.uniform(0.46, 0.64);
     popup.age = 0;
     popups_.push_back(std::move(popup));
+    changed();
     update();
 }
 
@@ -179,15 +182,18 @@ QRectF ShopDiorama::crate_hit_rect(int slot) const
 
 void ShopDiorama::take_snapshot()
 {
+    const DioramaSnapshot before = snap_;
     if (const I18n* i18n = service<I18n>())
         snap_.language = i18n->lang();
     snap_.crates = DEFAULT_CRATES;
     if (visiting_) {
         take_visiting_snapshot();
-        return;
+    } else {
+        snap_.visited_shop_name.clear();
+        take_game_snapshot();
     }
-    snap_.visited_shop_name.clear();
-    take_game_snapshot();
+    if (!same_picture(before, snap_))
+        changed();
 }
 
 void ShopDiorama::take_visiting_snapshot()
@@ -268,8 +274,16 @@ void ShopDiorama::process_frame(double delta)
 {
     if (!isVisible())
         return;
+    if (appeared_in_frame_) {
+        const FrameDriver* frames = service<FrameDriver>();
+        const bool same_frame = frames && frames->frame_count() == appeared_in_frame_;
+        appeared_in_frame_ = 0;
+        if (same_frame)
+            return;
+    }
 
     time_ += delta;
+    changed();
     snapshot_timer_ += delta;
     if (snapshot_timer_ >= SNAPSHOT_INTERVAL) {
         snapshot_timer_ = 0;
@@ -398,6 +412,7 @@ void ShopDiorama::mousePressEvent(QMouseEvent* event)
         const CrateHit& hit = crate_hits_[i];
         if (hit.id && hit.rect.contains(point)) {
             crate_bounce_[i] = 1.0;
+            changed();
             emit crate_tapped(QString::fromLatin1(hit.id));
             update();
             return;
@@ -419,6 +434,22 @@ void ShopDiorama::paintEvent(QPaintEvent*)
     }
 
     QPainter painter(this);
+    const qreal dpr = devicePixelRatioF();
+    picture_.paint(painter, PictureKey{revision_, size(), dpr}, size(), dpr,
+                   [this](QPainter& target) { paint_scene(target); });
+}
+
+void ShopDiorama::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (const FrameDriver* frames = service<FrameDriver>(); frames && frames->in_frame())
+        appeared_in_frame_ = frames->frame_count();
+}
+
+void ShopDiorama::paint_scene(QPainter& painter)
+{
+    const double w = width();
+    const double h = height();
     pen_.begin(painter, size());
     Scene scene{pen_,
                 w,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Random.h"
+#include "ui/RepeatPaint.h"
 #include "visuals/DioramaModel.h"
 #include "visuals/DioramaScene.h"
 #include "visuals/ScenePainter.h"
@@ -20,7 +21,10 @@
 // visiting badge. Everything is painted from primitives every frame.
 //
 // It draws from its own snapshot of the game, taken every 0.45 s of visible time and on every
-// call below; it animates only while visible, driven by the game's frame driver. Every press
+// call below; it animates only while visible, driven by the game's frame driver. A frame in the
+// middle of which it appears (the hand-over from the splash, a tab switch made by a frame) passed
+// while it was hidden, so its animation moves from the next frame on; a scene painted again
+// unchanged is copied from the previous paint. Every press
 // inside it is taken: a press on a crate raises crate_tapped, one on the event figure
 // event_npc_tapped.
 class ShopDiorama : public QWidget {
@@ -84,6 +88,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class DioramaTestAccess;
@@ -95,6 +100,16 @@ private:
     void take_game_snapshot();
     void update_customers(double delta);
     void update_particles(double delta);
+    // Something that is drawn has changed: the next paint draws anew.
+    void changed() { ++revision_; }
+    void paint_scene(QPainter& painter);
+
+    struct PictureKey {
+        quint64 revision = 0;
+        QSize size;
+        qreal dpr = 0;
+        bool operator==(const PictureKey&) const = default;
+    };
 
     QString branch_id_ = QStringLiteral("mahalle");
     bool visiting_ = false;
@@ -114,4 +129,7 @@ private:
     Random random_{SEED};
     Diorama::DioramaSnapshot snap_;
     ScenePainter pen_;
+    quint64 revision_ = 0;
+    quint64 appeared_in_frame_ = 0; // 0: not during a frame
+    RepeatPaint<PictureKey> picture_;
 };

@@ -42,7 +42,7 @@ constexpr QRgb STATION_SCARF = 0x27AE60;
 void paint_cashier(Scene& s, int i, double cx, double counter_top)
 {
     ScenePainter& p = s.pen;
-    const bool dozing = s.snap.morale < 40;
+    const bool dozing = s.snap.morale < DOZING_MORALE;
     const double bob = std::sin(2.1 * s.time + 1.4 * i) * (dozing ? 0.6 : 1.4);
     const double body_top = counter_top - 19 + bob;
 
