@@ -20,6 +20,7 @@ private slots:
     void frames_keep_the_beat_data();
     void frames_keep_the_beat();
     void the_21st_frame_is_at_the_splash_hand_over();
+    void frames_never_come_before_their_beat();
     void timers_keep_their_pace_after_a_jump_data();
     void timers_keep_their_pace_after_a_jump();
     void wall_clock_set_during_a_run_data();
@@ -105,6 +106,26 @@ void TestClockJumps::the_21st_frame_is_at_the_splash_hand_over()
         beat = FrameDriver::next_beat(beat, beat);
     QVERIFY(beat >= 350'000'000);
     QVERIFY(beat < 350'000'000 + 1'000);
+}
+
+void TestClockJumps::frames_never_come_before_their_beat()
+{
+    // On the real clock: an early frame would leave the splash short of its 0.35 s at the 21st
+    // frame, and it would wait a whole frame longer. A busy machine may make frames late, never
+    // early, so the k-th frame comes at the k-th beat or after it.
+    FrameDriver frames;
+    QList<double> elapsed;
+    double total = 0;
+    QObject::connect(&frames, &FrameDriver::frame, [&](double delta) {
+        total += delta;
+        elapsed << total;
+    });
+    frames.start();
+    QTRY_VERIFY_WITH_TIMEOUT(elapsed.size() >= 21, 5000);
+    frames.stop();
+    const double period = double(FrameDriver::FRAME_PERIOD_NS) / 1e9;
+    for (int k = 1; k <= elapsed.size(); ++k)
+        QVERIFY2(elapsed[k - 1] >= k * period - 1e-9, qPrintable(QStringLiteral("frame %1 at %2 s").arg(k).arg(elapsed[k - 1])));
 }
 
 void TestClockJumps::timers_keep_their_pace_after_a_jump_data()

@@ -35,6 +35,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -219,6 +221,20 @@ int run_phases(QApplication& app, const QStringList& args, qint64 main_ns)
     return app.exec();
 }
 
+// Copies the files and folders under `from` into `to`.
+bool copy_tree(const QString& from, const QString& to)
+{
+    const QDir source(from);
+    for (const QFileInfo& entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        const bool copied = entry.isDir() ? QDir().mkpath(target) && copy_tree(entry.filePath(), target)
+                                          : QFile::copy(entry.filePath(), target);
+        if (!copied)
+            return false;
+    }
+    return true;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -240,9 +256,10 @@ int run_compare(const QStringList& args)
         return ok ? ms : -1.0;
     };
     const QString self = QCoreApplication::applicationFilePath();
+    // Every returning start gets its own copy of the player's files: a start saves, and the next
+    // one would find a player who left a moment ago, with no offline earnings to show.
     QTemporaryDir returning;
-    const QString data_dir = QStringLiteral("--data-dir=") + returning.path();
-    if (QProcess::execute(self, {QStringLiteral("prepare"), data_dir}) != 0) {
+    if (QProcess::execute(self, {QStringLiteral("prepare"), QStringLiteral("--data-dir=") + returning.path()}) != 0) {
         std::fprintf(stderr, "could not prepare a returning player's files\n");
         return 1;
     }
@@ -251,13 +268,22 @@ int run_compare(const QStringList& args)
     struct Series {
         const char* name;
         QStringList args;
+        bool returning;
         std::vector<double> ms;
     };
     std::vector<Series> games{
-        {"first start", {game}, {}},
-        {"returning player", {game, data_dir}, {}},
-        {"first start", {game, all_work}, {}},
-        {"returning player", {game, data_dir, all_work}, {}},
+        {"first start", {game}, false, {}},
+        {"returning player", {game}, true, {}},
+        {"first start", {game, all_work}, false, {}},
+        {"returning player", {game, all_work}, true, {}},
+    };
+    auto sample_game = [&](const Series& series) {
+        if (!series.returning)
+            return sample(self, series.args);
+        QTemporaryDir data_dir;
+        if (!copy_tree(returning.path(), data_dir.path()))
+            return -1.0;
+        return sample(self, series.args + QStringList{QStringLiteral("--data-dir=") + data_dir.path()});
     };
     std::vector<double> bare;
     std::vector<double> text;
@@ -266,7 +292,7 @@ int run_compare(const QStringList& args)
         bare.push_back(sample(bare_window, {}));
         text.push_back(sample(bare_window, {QStringLiteral("text")}));
         for (Series& series : games)
-            series.ms.push_back(sample(self, series.args));
+            series.ms.push_back(sample_game(series));
     }
     auto failed = [](const std::vector<double>& ms) { return std::count(ms.begin(), ms.end(), -1.0) > 0; };
     if (failed(bare) || failed(text) || std::any_of(games.begin(), games.end(), [&](const Series& series) {

@@ -1,9 +1,15 @@
 #include "core/FrameDriver.h"
 
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 
 #include <algorithm>
 #include <memory>
+
+#ifdef Q_OS_LINUX
+#include <sys/timerfd.h>
+#include <unistd.h>
+#endif
 
 namespace {
 constexpr qint64 kMaxFrameNs = qint64(FrameDriver::MAX_FRAME_SECONDS * 1e9);
@@ -23,6 +29,26 @@ FrameDriver::FrameDriver(QObject* parent, SteadyClock clock)
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &FrameDriver::on_timer);
+#ifdef Q_OS_LINUX
+    beat_fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (beat_fd_ >= 0) {
+        beat_notifier_ = std::make_unique<QSocketNotifier>(beat_fd_, QSocketNotifier::Read);
+        connect(beat_notifier_.get(), &QSocketNotifier::activated, this, [this] {
+            quint64 expirations = 0;
+            if (::read(beat_fd_, &expirations, sizeof expirations) == qint64(sizeof expirations))
+                on_timer();
+        });
+    }
+#endif
+}
+
+FrameDriver::~FrameDriver()
+{
+#ifdef Q_OS_LINUX
+    beat_notifier_.reset();
+    if (beat_fd_ >= 0)
+        ::close(beat_fd_);
+#endif
 }
 
 void FrameDriver::start()
@@ -37,6 +63,12 @@ void FrameDriver::stop()
 {
     running_ = false;
     timer_.stop();
+#ifdef Q_OS_LINUX
+    if (beat_fd_ >= 0) {
+        const itimerspec disarmed{};
+        timerfd_settime(beat_fd_, 0, &disarmed, nullptr);
+    }
+#endif
 }
 
 void FrameDriver::tick()
@@ -72,6 +104,16 @@ qint64 FrameDriver::next_beat(qint64 previous_beat, qint64 now)
 void FrameDriver::wait_for_next_beat(qint64 now)
 {
     next_beat_ns_ = next_beat(next_beat_ns_, now);
+    const qint64 wait_ns = next_beat_ns_ - now; // within one period, above 0
+#ifdef Q_OS_LINUX
+    if (beat_fd_ >= 0) {
+        itimerspec spec{};
+        spec.it_value.tv_sec = time_t(wait_ns / 1'000'000'000);
+        spec.it_value.tv_nsec = long(wait_ns % 1'000'000'000);
+        if (timerfd_settime(beat_fd_, 0, &spec, nullptr) == 0)
+            return;
+    }
+#endif
     // Rounded up: a timer never fires early, so the frame lands on or just past its beat.
-    timer_.start(int((next_beat_ns_ - now + kNsPerMs - 1) / kNsPerMs));
+    timer_.start(int((wait_ns + kNsPerMs - 1) / kNsPerMs));
 }

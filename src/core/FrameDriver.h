@@ -4,6 +4,9 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+
+class QSocketNotifier;
 
 // The one source of game time: it measures the real seconds between displayed frames and hands
 // them out through `frame`. Everything that moves (the simulation, the online sync, the updater's
@@ -26,6 +29,7 @@ public:
 
     // Without `clock`, the system's monotonic clock.
     explicit FrameDriver(QObject* parent = nullptr, SteadyClock clock = {});
+    ~FrameDriver() override;
 
     // Frames fall on a 60 Hz beat counted from the start, as on a display: the 21st frame comes at
     // 0.35 s, not one timer interval after it. A late frame skips the beats it missed.
@@ -55,6 +59,10 @@ private:
     void on_timer();
     void wait_for_next_beat(qint64 now);
 
+    // Where the system has one, a kernel timer wakes the loop on the beat to the microsecond;
+    // Qt's timers count whole milliseconds, which would put each frame up to a millisecond late.
+    int beat_fd_ = -1;
+    std::unique_ptr<QSocketNotifier> beat_notifier_;
     QTimer timer_;
     SteadyClock clock_;
     qint64 last_ns_ = 0;
