@@ -40,6 +40,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -211,8 +212,11 @@ int run_phases(QApplication& app, const QStringList& args, qint64 main_ns)
     const bool profiled = args.contains(QStringLiteral("--profiled"));
     QObject::connect(&window, &GameWindow::main_ui_prepared, &window, [&] {
         mark("main screen prepared behind the splash");
-        if (profiled)
-            emit services.frames()->frame(Boot::HANDOVER_DELAY);
+        // A frame as the driver hands it out, once the splash's time is surely up.
+        if (profiled) {
+            QThread::usleep(qint64(Boot::HANDOVER_DELAY * 1e6));
+            services.frames()->tick();
+        }
     });
     show_window(window, *services.frames(), no_wait(args));
     if (profiled)

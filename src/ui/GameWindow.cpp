@@ -7,6 +7,7 @@
 #include "core/Services.h"
 #include "ui/MainUI.h"
 
+#include <QAccessible>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QIcon>
@@ -133,6 +134,14 @@ void GameWindow::paint_prepared_main()
     scratch.setDevicePixelRatio(dpr);
     for (int i = 0; i < kPreparePaints; ++i)
         prepared_->render(&scratch);
+#if QT_CONFIG(accessibility)
+    // Showing a widget announces it to the accessibility layer, which makes an interface for it
+    // the first time it is asked; asked now, the hand-over finds them all made.
+    for (QWidget* widget : prepared_->findChildren<QWidget*>()) {
+        if (widget->isVisibleTo(prepared_))
+            QAccessible::queryAccessibleInterface(widget);
+    }
+#endif
     emit main_ui_prepared();
 }
 
