@@ -17,9 +17,9 @@
 //
 // A start runs as the game runs: the splash lasts its fixed 0.35 s, counted from the moment it is
 // built, while the main screen is prepared behind it, and the figure is the time to the main
-// screen's first frame less those 0.35 s. With --no-wait the probe hands the splash its 0.35 s in one frame before anything is
-// painted, so the main screen is built and painted with nothing hidden behind the splash: the
-// figure is then all the work of starting.
+// screen's first frame less those 0.35 s. With --no-wait the probe hands the splash its 0.35 s in
+// one frame before anything is painted, so the main screen is built and painted with nothing
+// hidden behind the splash: the figure is then all the work of starting.
 
 #include "FirstPaint.h"
 
@@ -45,11 +45,13 @@
 #include <QWidget>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -281,13 +283,23 @@ int run_compare(const QStringList& args)
         {"first start", {game, all_work}, false, {}},
         {"returning player", {game, all_work}, true, {}},
     };
+    // The copies are made and written to disk before any start: a player's files were written long
+    // before the game starts, and the disk work of copying must not fall into a start.
+    std::vector<std::unique_ptr<QTemporaryDir>> copies;
+    for (int i = 0; i < runs * 2; ++i) {
+        copies.push_back(std::make_unique<QTemporaryDir>());
+        if (!copy_tree(returning.path(), copies.back()->path())) {
+            std::fprintf(stderr, "could not copy a returning player's files\n");
+            return 1;
+        }
+    }
+    ::sync();
+    size_t next_copy = 0;
     auto sample_game = [&](const Series& series) {
         if (!series.returning)
             return sample(self, series.args);
-        QTemporaryDir data_dir;
-        if (!copy_tree(returning.path(), data_dir.path()))
-            return -1.0;
-        return sample(self, series.args + QStringList{QStringLiteral("--data-dir=") + data_dir.path()});
+        const QString data_dir = copies[next_copy++]->path();
+        return sample(self, series.args + QStringList{QStringLiteral("--data-dir=") + data_dir});
     };
     std::vector<double> bare;
     std::vector<double> text;
