@@ -6,6 +6,7 @@
 #include "ui/Modals.h"
 #include "ui/PanelPainter.h"
 #include "ui/UiLabel.h"
+#include "visuals/ShopDiorama.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,13 +62,22 @@ void BM_ShellStateChanged(benchmark::State& state)
 BENCHMARK(BM_ShellStateChanged)->Unit(benchmark::kMicrosecond);
 
 // One full repaint of the main window with the shop HUD and the lucky wheel dialog over it.
+// The shop's diorama under the dialog moves before every repaint, as it does on every frame, so
+// it is painted anew each time.
 void BM_MainWindowRepaintWithModal(benchmark::State& state)
 {
     ShellBench bench;
     bench.ui->modals()->open_modal(QStringLiteral("wheel"));
     QCoreApplication::processEvents();
+    ShopDiorama* diorama = bench.ui->findChild<ShopDiorama*>();
+    if (!diorama || !diorama->isVisible())
+        state.SkipWithError("expected the shop's diorama on screen");
     QImage image(bench.ui->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        state.PauseTiming();
+        if (diorama)
+            diorama->process_frame(1.0 / 60.0);
+        state.ResumeTiming();
         bench.ui->render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }

@@ -56,6 +56,8 @@ void prepare_busy_diorama(ShopDiorama& diorama)
         diorama.spawn_sale_popup(i % 3 == 0 ? 1250.0 + i : 35.0 * (i + 1));
 }
 
+// The paint of one animated frame: the scene moves before every paint, and a new popup keeps the
+// fourteen on screen.
 void BM_DioramaPaint(benchmark::State& state)
 {
     VisualsScope scope;
@@ -65,11 +67,31 @@ void BM_DioramaPaint(benchmark::State& state)
         state.SkipWithError("expected ten customers");
     QImage image(diorama.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        state.PauseTiming();
+        diorama.process_frame(FRAME);
+        diorama.spawn_sale_popup(35.0);
+        state.ResumeTiming();
         diorama.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
 BENCHMARK(BM_DioramaPaint)->Unit(benchmark::kMicrosecond);
+
+// A paint of a scene that has not moved since the last one, as when something over it repaints:
+// the picture kept from the earlier paint is copied.
+void BM_DioramaRepaintUnchanged(benchmark::State& state)
+{
+    VisualsScope scope;
+    ShopDiorama diorama;
+    prepare_busy_diorama(diorama);
+    QImage image(diorama.size(), QImage::Format_ARGB32_Premultiplied);
+    diorama.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (auto _ : state) {
+        diorama.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_DioramaRepaintUnchanged)->Unit(benchmark::kMicrosecond);
 
 // The first paint of a diorama that has never painted, as at start-up: nothing of it is cached
 // yet. What lives for the whole process (font engines, glyph caches) stays warm between
