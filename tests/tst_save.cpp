@@ -1,10 +1,13 @@
 #include "TestSupport.h"
 
+#include "core/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -98,6 +101,8 @@ private slots:
     void apply_offline_earnings_data();
     void apply_offline_earnings();
     void offline_notification_comes_before_the_refresh();
+    void leftovers_of_cut_short_writes_go_data();
+    void leftovers_of_cut_short_writes_go();
     void bad_save_file_data();
     void bad_save_file();
     void save_replaces_the_file_atomically();
@@ -570,4 +575,30 @@ void TestSave::failed_write_is_silent()
 }
 
 QTEST_GUILESS_MAIN(TestSave)
+void TestSave::leftovers_of_cut_short_writes_go_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a temporary file of the save") << "save.json.aB3xY9" << true;
+    QTest::newRow("five characters") << "save.json.aB3xY" << false;
+    QTest::newRow("seven characters") << "save.json.aB3xY9z" << false;
+    QTest::newRow("the kept copy of a damaged save") << "save.json.corrupt" << false;
+    QTest::newRow("not a letter or digit") << "save.json.aB3-Y9" << false;
+    QTest::newRow("another file's") << "auth.json.aB3xY9" << false;
+    QTest::newRow("the same letters without the dot") << "save.jsonxaB3xY9" << false;
+}
+
+void TestSave::leftovers_of_cut_short_writes_go()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("save.json"));
+    QFile stray(QDir(dir.path()).filePath(name));
+    QVERIFY(stray.open(QIODevice::WriteOnly));
+    stray.close();
+    AtomicFile::remove_leftovers(path);
+    QCOMPARE(!QFile::exists(stray.fileName()), removed);
+}
+
 #include "tst_save.moc"

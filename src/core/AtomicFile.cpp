@@ -10,6 +10,11 @@
 
 namespace AtomicFile {
 
+namespace {
+// QSaveFile names its temporary file after the target, a dot and six letters or digits.
+constexpr qsizetype kTemporarySuffixLength = 6;
+} // namespace
+
 bool write(const QString& path, const QByteArray& data, std::optional<QFileDevice::Permissions> permissions)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -52,9 +57,12 @@ void remove_leftovers(const QString& path)
     const QFileInfo target(path);
     QDir dir = target.absoluteDir();
     const QString prefix = target.fileName() + QLatin1Char('.');
-    const QStringList candidates =
-        dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& name : candidates) {
+    // Matched by hand: a wildcard filter is turned into a regular expression, compiled anew for
+    // every call, which costs more than the whole listing.
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (name.size() != prefix.size() + kTemporarySuffixLength || !name.startsWith(prefix))
+            continue;
         const QStringView suffix = QStringView(name).mid(prefix.size());
         const bool temporary = std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
             return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
