@@ -21,6 +21,7 @@ private slots:
     void frames_keep_the_beat();
     void the_21st_frame_is_at_the_splash_hand_over();
     void frames_never_come_before_their_beat();
+    void a_stopped_driver_hands_out_no_more_frames();
     void timers_keep_their_pace_after_a_jump_data();
     void timers_keep_their_pace_after_a_jump();
     void wall_clock_set_during_a_run_data();
@@ -126,6 +127,22 @@ void TestClockJumps::frames_never_come_before_their_beat()
     const double period = double(FrameDriver::FRAME_PERIOD_NS) / 1e9;
     for (int k = 1; k <= elapsed.size(); ++k)
         QVERIFY2(elapsed[k - 1] >= k * period - 1e-9, qPrintable(QStringLiteral("frame %1 at %2 s").arg(k).arg(elapsed[k - 1])));
+}
+
+void TestClockJumps::a_stopped_driver_hands_out_no_more_frames()
+{
+    // Stopped from inside its own frame, after the next beat was armed: that one must not come.
+    FrameDriver frames;
+    int count = 0;
+    QObject::connect(&frames, &FrameDriver::frame, [&] {
+        ++count;
+        frames.stop();
+    });
+    frames.start();
+    QTRY_COMPARE_WITH_TIMEOUT(count, 1, 5000);
+    QTest::qWait(100);
+    QCOMPARE(count, 1);
+    QVERIFY(!frames.is_running());
 }
 
 void TestClockJumps::timers_keep_their_pace_after_a_jump_data()

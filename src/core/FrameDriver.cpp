@@ -86,6 +86,9 @@ void FrameDriver::tick()
 
 void FrameDriver::on_timer()
 {
+    // A beat that came due as the driver stopped brings no frame.
+    if (!running_)
+        return;
     // Armed before the frame goes out, so a listener that stops the driver stops this one too.
     wait_for_next_beat(clock_());
     tick();
