@@ -110,10 +110,10 @@ void FrameDriver::wait_for_next_beat(qint64 now)
     const qint64 wait_ns = next_beat_ns_ - now; // within one period, above 0
 #ifdef Q_OS_LINUX
     if (beat_fd_ >= 0) {
-        itimerspec spec{};
-        spec.it_value.tv_sec = time_t(wait_ns / 1'000'000'000);
-        spec.it_value.tv_nsec = long(wait_ns % 1'000'000'000);
-        if (timerfd_settime(beat_fd_, 0, &spec, nullptr) == 0)
+        itimerspec expiry{};
+        expiry.it_value.tv_sec = time_t(wait_ns / 1'000'000'000);
+        expiry.it_value.tv_nsec = long(wait_ns % 1'000'000'000);
+        if (timerfd_settime(beat_fd_, 0, &expiry, nullptr) == 0)
             return;
     }
 #endif
