@@ -15,7 +15,7 @@ class QVBoxLayout;
 // wide and follow the window's size.
 //
 // The splash's wait is put to use: once the splash is on screen, the main screen is built behind
-// it, hidden, and painted once off screen, so the hand-over only has to show it.
+// it, hidden, and painted off screen, so the hand-over only has to show it.
 class GameWindow : public QWidget {
     Q_OBJECT
 

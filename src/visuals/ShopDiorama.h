@@ -18,7 +18,7 @@
 // The animated side view of a greengrocer's shop: the branch's backdrop, the counter with its
 // registers and cashiers, six produce crates, mascots and street animals, walking customers, the
 // figure of the waiting event, the weather, floating sale amounts and, for somebody else's shop, a
-// visiting badge. Everything is painted from primitives every frame.
+// visiting badge. Everything is painted from primitives, anew on every frame that moves it.
 //
 // It draws from its own snapshot of the game, taken every 0.45 s of visible time and on every
 // call below; it animates only while visible, driven by the game's frame driver. A frame in the
