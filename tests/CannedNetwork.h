@@ -7,6 +7,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "net/QnamTransport.h"
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -143,6 +145,9 @@ public:
     {
     }
 
+    // What the services are handed: requests through this manager.
+    HttpTransport* transport() { return &transport_; }
+
     void set_responder(Responder responder) { responder_ = std::move(responder); }
     const QList<Request>& requests() const { return requests_; }
     void clear_requests() { requests_.clear(); }
@@ -175,6 +180,7 @@ private:
 
     Responder responder_;
     QList<Request> requests_;
+    QnamTransport transport_{this};
 };
 
 } // namespace Canned

@@ -34,6 +34,7 @@ public:
         QByteArray content_type = "application/json";
         bool send_length = true;  // false: no Content-Length, the body ends when the connection closes
         bool never_answer = false; // accept the request and keep silent
+        QByteArray location;       // sent as the Location header when set
     };
 
     using Handler = std::function<Response(const Request&)>;
@@ -145,6 +146,8 @@ private:
         out += "Content-Type: " + response.content_type + "\r\n";
         if (response.send_length)
             out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        if (!response.location.isEmpty())
+            out += "Location: " + response.location + "\r\n";
         out += "Connection: close\r\n\r\n";
         out += response.body;
         socket->write(out);

@@ -44,6 +44,9 @@ dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "the package does 
 # not wait for the audio libraries.
 grep -qE '^\./usr/lib/(.*/)?zerbostan/zerbostan-audio\.so$' <<<"$listing" || fail "missing from the package: the audio module"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6multimedia6' || fail "the package does not depend on Qt Multimedia"
+# So is HTTP, loaded at the first request.
+grep -qE '^\./usr/lib/(.*/)?zerbostan/zerbostan-network\.so$' <<<"$listing" || fail "missing from the package: the network module"
+dpkg-deb -f "$deb" Depends | grep -q 'libqt6network6' || fail "the package does not depend on Qt Network"
 
 work=$(mktemp -d)
 game_pid=
@@ -96,7 +99,16 @@ kill -0 "$game_pid" 2>/dev/null || { cat "$work/game.log" >&2; fail "the package
 if grep -q 'libQt6Multimedia' < <(readelf -d "$usr/bin/zerbostan"); then
     fail "the game loads the audio libraries at start"
 fi
+if grep -q 'libQt6Network' < <(readelf -d "$usr/bin/zerbostan"); then
+    fail "the game loads the network libraries at start"
+fi
 [ -f "$data/auth.json" ] || fail "the packaged game kept no data in $data"
+# The update check at boot is the first request: by now it has looked for the network module.
+sleep 1
+if grep -q '^Network:' "$work/game.log"; then
+    cat "$work/game.log" >&2
+    fail "the packaged game cannot load its network module"
+fi
 kill "$game_pid" 2>/dev/null
 wait "$game_pid" 2>/dev/null || true
 game_pid=
@@ -105,4 +117,4 @@ if [ "$failures" -gt 0 ]; then
     echo "check-package: $failures problem(s) in $deb" >&2
     exit 1
 fi
-echo "check-package: $deb holds the game, its audio module, the simulator, the pack tool, the menu entry, the AppStream file and ${#sizes[@]} icon sizes"
+echo "check-package: $deb holds the game, its audio and network modules, the simulator, the pack tool, the menu entry, the AppStream file and ${#sizes[@]} icon sizes"

@@ -171,11 +171,11 @@ void TestClockJumps::timers_keep_their_pace_after_a_jump()
     deps.game = &game;
     deps.random = &f.random;
     deps.unix_now = [&] { return f.now; };
-    deps.network = &network;
+    deps.network = network.transport();
     OnlineManager online(f.dir.path(), deps, QStringLiteral("https://game.test"));
     online.auth_token = QStringLiteral("tok");
     OtaManager::Dependencies ota_deps;
-    ota_deps.network = &network;
+    ota_deps.network = network.transport();
     OtaManager ota(f.dir.path(), ota_deps);
 
     ManualClock clock;

@@ -255,7 +255,9 @@ void TestHallTab::pill_press()
         QVERIFY(QTest::qWaitFor([&] { return f.server.count(QStringLiteral("/api/chat/feed")) == 2; }));
     }
     f.server.clear_requests();
-    f.server.route("GET", fetch_path, TestHttpServer::Response{200, {}, "application/json", true, true});
+    TestHttpServer::Response silence;
+    silence.never_answer = true;
+    f.server.route("GET", fetch_path, silence);
 
     f.press(f.pill(qPrintable(sub_id)));
     QCOMPARE(f.hall().active_sub(), sub_id);

@@ -103,6 +103,9 @@ private slots:
     void silent_server_times_out_and_goes_offline();
     void closed_port_goes_offline_and_back_online();
     void request_that_cannot_start();
+    void redirects_stay_on_the_server_data();
+    void redirects_stay_on_the_server();
+    void closing_mid_request_runs_no_completion();
 
     // Start-up: address, session file, device identity, exchange seed.
     void server_address_data();
@@ -362,6 +365,48 @@ void TestOnline::request_that_cannot_start()
     QVERIFY(!online.is_online);
     QCOMPARE(changes.count(), 1);
     QVERIFY(f.server.requests().isEmpty());
+}
+
+void TestOnline::redirects_stay_on_the_server_data()
+{
+    QTest::addColumn<bool>("elsewhere");
+    QTest::newRow("to another path of the server") << false;
+    QTest::newRow("to another server") << true;
+}
+
+// A redirect to another origin would hand the session token to it.
+void TestOnline::redirects_stay_on_the_server()
+{
+    QFETCH(bool, elsewhere);
+    OnlineFixture f;
+    TestHttpServer other;
+    f.answer("GET", "/api/moved", {{"ok", true}});
+    other.route("GET", "/api/moved", TestHttpServer::json({{"ok", true}}));
+    TestHttpServer::Response moved = TestHttpServer::raw(302, QByteArray());
+    moved.location = ((elsewhere ? other.base_url() : f.server.base_url()) + QStringLiteral("/api/moved")).toUtf8();
+    f.server.route("GET", "/api/old", moved);
+    OnlineManager& online = f.signed_in();
+
+    const Outcome outcome = request(online, "GET", "/api/old");
+    QVERIFY(outcome.done);
+    QCOMPARE(outcome.ok, !elsewhere);
+    QVERIFY(other.requests().isEmpty());
+}
+
+void TestOnline::closing_mid_request_runs_no_completion()
+{
+    OnlineFixture f;
+    TestHttpServer::Response silence;
+    silence.never_answer = true;
+    f.server.route("POST", "/api/slow", silence);
+    OnlineManager& online = f.open();
+    bool completed = false;
+    online._request("POST", "/api/slow", {{"n", 1}}, [&](bool, const QJsonObject&) { completed = true; });
+    QVERIFY(QTest::qWaitFor([&] { return !f.server.requests().isEmpty(); }, 2000));
+
+    f.online.reset();
+    QTest::qWait(50);
+    QVERIFY(!completed);
 }
 
 void TestOnline::server_address_data()

@@ -253,6 +253,9 @@ int run_compare(const QStringList& args)
     const int runs = std::max(1, FirstPaint::option(args, QStringLiteral("runs"), QStringLiteral("15")).toInt());
     const QString bare_window = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zerbostan-bare-window"));
     auto sample = [&bare_window](const QString& program, QStringList args) {
+        // What the previous start left for the disk to write is written before this one begins:
+        // else the durable write of a start waits for the last one's files.
+        ::sync();
         QProcess child;
         args << QStringLiteral("--spawned=%1").arg(FirstPaint::monotonic_ns());
         child.start(program, args);

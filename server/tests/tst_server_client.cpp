@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "core/OnlineManager.h"
+#include "net/QnamTransport.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -25,6 +26,7 @@ struct Installation : GameFixture {
         deps.random = &random;
         deps.unix_now = [this] { return now; };
         deps.platform_device_id = [platform_device_id] { return platform_device_id; };
+        deps.network = &transport;
         online = std::make_unique<OnlineManager>(dir.path(), deps, base_url);
         QObject::connect(game.get(), &GameState::toast_requested,
                          [this](const QString& msg, bool is_error) { (is_error ? errors : toasts) << msg; });
@@ -60,6 +62,8 @@ struct Installation : GameFixture {
         return spy.wait(10000);
     }
 
+    // The server's tests live apart from the game's modules, so the client gets its transport here.
+    QnamTransport transport;
     std::unique_ptr<OnlineManager> online;
     QStringList toasts;
     QStringList errors;

@@ -3,15 +3,14 @@
 #include "core/AtomicFile.h"
 #include "core/GameConfig.h"
 #include "core/GameState.h"
+#include "core/HttpClient.h"
+#include "core/HttpReply.h"
 #include "core/Random.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QUrl>
 
@@ -60,12 +59,8 @@ OnlineManager::OnlineManager(const QString& data_dir, Dependencies deps, const Q
     , base_url(QString::fromLatin1(DEFAULT_BASE_URL))
     , data_dir_(data_dir)
     , deps_(std::move(deps))
-    , network_(deps_.network ? deps_.network : new QNetworkAccessManager(this))
+    , network_(new HttpClient(deps_.network, this))
 {
-    // A JSON API has no reason to be redirected elsewhere; following a redirect to another origin
-    // would hand the session token to it.
-    network_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-
     read_server_override(base_url_override);
     read_auth();
     if (device_id.isEmpty()) {
@@ -77,12 +72,9 @@ OnlineManager::OnlineManager(const QString& data_dir, Dependencies deps, const Q
 
 OnlineManager::~OnlineManager()
 {
-    // Replies still in flight are aborted with the access manager; their completions must not run
+    // Requests still in flight end with the client, silently: their completions must not run
     // against a half-destroyed manager.
-    for (QNetworkReply* reply : network_->findChildren<QNetworkReply*>())
-        reply->disconnect(this);
-    if (network_->parent() == this)
-        delete network_;
+    delete network_;
 }
 
 QString OnlineManager::auth_path() const { return QDir(data_dir_).filePath(QStringLiteral("auth.json")); }
@@ -225,33 +217,31 @@ void OnlineManager::_request(const QByteArray& method, const QString& path, cons
         return;
     }
 
-    QNetworkRequest request(url);
-    request.setTransferTimeout(request_timeout_ms_);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setRawHeader("Accept", "application/json");
+    HttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.transfer_timeout_ms = request_timeout_ms_;
+    // A JSON API has no reason to be redirected elsewhere; following a redirect to another origin
+    // would hand the session token to it.
+    request.redirects = HttpRequest::Redirects::SameOrigin;
+    request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
     if (use_auth && !auth_token.isEmpty() && is_sendable_token(auth_token))
-        request.setRawHeader("Authorization", "Bearer " + auth_token.toUtf8());
+        request.headers.append({"Authorization", "Bearer " + auth_token.toUtf8()});
+    if (method != "GET" && method != "HEAD")
+        request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
 
-    QNetworkReply* reply = nullptr;
-    if (method == "GET")
-        reply = network_->get(request);
-    else if (method == "HEAD")
-        reply = network_->head(request);
-    else
-        reply = network_->sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
-
-    connect(reply, &QNetworkReply::finished, this, [this, reply, completion = std::move(completion)] {
+    HttpReply* reply = network_->send(request);
+    connect(reply, &HttpReply::finished, this, [this, reply, completion = std::move(completion)] {
         reply->deleteLater();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
+        if (reply->status() <= 0) {
             set_online(false);
             if (completion)
-                completion(false, QJsonObject{{"error", "network_error"}, {"code", int(reply->error())}});
+                completion(false, QJsonObject{{"error", "network_error"}, {"code", reply->error()}});
             return;
         }
-        const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+        const QJsonDocument document = QJsonDocument::fromJson(reply->read_all());
         const QJsonObject response = document.isObject() ? document.object() : QJsonObject();
-        const int code = status.toInt();
+        const int code = reply->status();
         const bool ok = code >= 200 && code <= 299 && response.value(QLatin1String("ok")).toBool(false);
         set_online(true);
         if (completion)

@@ -11,7 +11,8 @@
 class GameConfig;
 class GameState;
 class I18n;
-class QNetworkAccessManager;
+class HttpClient;
+class HttpTransport;
 class Random;
 class SoundManager;
 
@@ -40,10 +41,10 @@ public:
         std::function<qint64()> unix_now;
         // The platform's unique device identifier; empty when there is none.
         std::function<QString()> platform_device_id;
-        // Where requests go. Absent: a network access manager of the client's own. Fuzzers and tests
-        // hand in one that answers with canned statuses and bodies without touching a socket; it
-        // must outlive the client.
-        QNetworkAccessManager* network = nullptr;
+        // Where requests go. Absent: the network module, loaded at the first request. Fuzzers and
+        // tests hand in a transport that answers with canned statuses and bodies without touching a
+        // socket; it must outlive the client.
+        HttpTransport* network = nullptr;
     };
 
     // `base_url_override` (the --server launch option) wins over `server_url.txt`; it is never written.
@@ -146,7 +147,7 @@ private:
 
     QString data_dir_;
     Dependencies deps_;
-    QNetworkAccessManager* network_ = nullptr;
+    HttpClient* network_ = nullptr;
     int request_timeout_ms_ = REQUEST_TIMEOUT_MS;
     double sync_accumulator_ = 0;
     bool guest_in_flight_ = false;

@@ -3,6 +3,8 @@
 #include "core/Assets.h"
 #include "core/AtomicFile.h"
 #include "core/GameConfig.h"
+#include "core/HttpClient.h"
+#include "core/HttpReply.h"
 #include "core/I18n.h"
 
 #include <QCryptographicHash>
@@ -12,9 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
 #include <QtDebug>
@@ -65,19 +64,18 @@ QStringView whole_number(QStringView component)
     return component.mid(first);
 }
 
-bool reply_succeeded(QNetworkReply* reply)
+bool reply_succeeded(const HttpReply* reply)
 {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299;
+    return reply->error() == HttpReply::NETWORK_OK && reply->status() >= 200 && reply->status() <= 299;
 }
 
 // The body of a successful reply parsed as a JSON object.
-std::optional<QJsonObject> reply_object(QNetworkReply* reply)
+std::optional<QJsonObject> reply_object(HttpReply* reply)
 {
     if (!reply_succeeded(reply))
         return std::nullopt;
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(reply->read_all(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     return doc.object();
@@ -91,7 +89,7 @@ OtaManager::OtaManager(const QString& data_dir, Dependencies deps, QObject* pare
     : QObject(parent)
     , data_dir_(data_dir)
     , deps_(std::move(deps))
-    , network_(deps_.network ? deps_.network : new QNetworkAccessManager(this))
+    , network_(new HttpClient(deps_.network, this))
 {
     QDir().mkpath(ota_dir());
     // A download cut short when the game last closed is of no use and may be large.
@@ -242,16 +240,18 @@ QString OtaManager::mount_installed_pck_on_boot()
 
 // ---- Network --------------------------------------------------------------------------------------
 
-QNetworkReply* OtaManager::start_get(const QUrl& url, int timeout_ms, qint64 max_bytes)
+HttpReply* OtaManager::start_get(const QUrl& url, int timeout_ms, qint64 max_bytes)
 {
     const QString scheme = url.scheme();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return nullptr;
-    QNetworkReply* reply = network_->get(QNetworkRequest(url));
-    // Qt's own transfer timeout restarts with every chunk, so a server that trickles would never
-    // reach it; this deadline bounds the whole request.
+    HttpRequest request;
+    request.url = url;
+    HttpReply* reply = network_->send(request);
+    // A transfer timeout restarts with every chunk, so a server that trickles would never reach
+    // it; this deadline bounds the whole request.
     QTimer::singleShot(timeout_ms, reply, [reply] { reply->abort(); });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, max_bytes](qint64 received, qint64 total) {
+    connect(reply, &HttpReply::download_progress, reply, [reply, max_bytes](qint64 received, qint64 total) {
         if (received > max_bytes || total > max_bytes)
             reply->abort();
     });
@@ -266,17 +266,17 @@ void OtaManager::check_for_updates(bool)
     set_status(QStringLiteral("boot_ota_check"), 0.0);
 
     const QString base = deps_.base_url ? deps_.base_url() : QString();
-    QNetworkReply* reply = start_get(QUrl(resolve_url(base, QStringLiteral("/ota/manifest.json"))),
+    HttpReply* reply = start_get(QUrl(resolve_url(base, QStringLiteral("/ota/manifest.json"))),
                                      manifest_timeout_ms_, MAX_MANIFEST_BYTES);
     if (!reply) {
         is_checking = false;
         set_status(QStringLiteral("modal_ota_error"), 0.0);
         return;
     }
-    connect(reply, &QNetworkReply::finished, this, [this, reply, base] { on_manifest_finished(reply, base); });
+    connect(reply, &HttpReply::finished, this, [this, reply, base] { on_manifest_finished(reply, base); });
 }
 
-void OtaManager::on_manifest_finished(QNetworkReply* reply, const QString& base)
+void OtaManager::on_manifest_finished(HttpReply* reply, const QString& base)
 {
     reply->deleteLater();
     is_checking = false;
@@ -324,10 +324,10 @@ void OtaManager::fetch_config(const QString& url, const QString& version)
 {
     if (!deps_.config)
         return;
-    QNetworkReply* reply = start_get(QUrl(url), manifest_timeout_ms_, MAX_MANIFEST_BYTES);
+    HttpReply* reply = start_get(QUrl(url), manifest_timeout_ms_, MAX_MANIFEST_BYTES);
     if (!reply)
         return;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, version] {
+    connect(reply, &HttpReply::finished, this, [this, reply, version] {
         reply->deleteLater();
         const std::optional<QJsonObject> data = reply_object(reply);
         if (!data)
@@ -353,7 +353,7 @@ void OtaManager::download_and_apply_pck(const QString& url, const QString& new_v
     set_status(QStringLiteral("modal_ota_downloading"), 0.0, {{QStringLiteral("pct"), 0}});
 
     download_file_ = std::make_unique<QFile>(pck_tmp_path());
-    QNetworkReply* reply = download_file_->open(QIODevice::WriteOnly | QIODevice::Truncate)
+    HttpReply* reply = download_file_->open(QIODevice::WriteOnly | QIODevice::Truncate)
         ? start_get(QUrl(url), pack_timeout_ms_, MAX_PACK_BYTES)
         : nullptr;
     if (!reply) {
@@ -371,19 +371,19 @@ void OtaManager::download_and_apply_pck(const QString& url, const QString& new_v
     download_write_failed_ = false;
     // Progress counts the bytes on disk against the announced length: Qt's own progress signal
     // comes at most every 100 ms and would lag behind the frames.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
-        download_total_ = download_->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    connect(reply, &HttpReply::head_received, this, [this] {
+        download_total_ = download_->content_length();
         if (download_total_ > MAX_PACK_BYTES)
             download_->abort();
     });
-    connect(reply, &QNetworkReply::readyRead, this, &OtaManager::on_download_data);
-    connect(reply, &QNetworkReply::finished, this, &OtaManager::on_download_finished);
+    connect(reply, &HttpReply::ready_read, this, &OtaManager::on_download_data);
+    connect(reply, &HttpReply::finished, this, &OtaManager::on_download_finished);
 }
 
 void OtaManager::on_download_data()
 {
     // Written as it arrives: a pack is never held in memory.
-    const QByteArray chunk = download_->readAll();
+    const QByteArray chunk = download_->read_all();
     if (download_write_failed_ || chunk.isEmpty())
         return;
     download_received_ += chunk.size();
@@ -395,7 +395,7 @@ void OtaManager::on_download_data()
 
 void OtaManager::on_download_finished()
 {
-    QNetworkReply* reply = download_;
+    HttpReply* reply = download_;
     reply->deleteLater();
     const bool written = !download_write_failed_ && download_file_->flush();
     download_file_.reset();

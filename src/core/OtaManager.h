@@ -11,8 +11,9 @@
 class GameConfig;
 class I18n;
 class QFile;
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpClient;
+class HttpReply;
+class HttpTransport;
 class QUrl;
 
 // Keeps the installed game current without a new app build: at boot it verifies and mounts the
@@ -35,9 +36,9 @@ public:
         I18n* i18n = nullptr;         // status texts; may be absent (the key is the text)
         // The server's base address (OnlineManager::base_url), read at every check.
         std::function<QString()> base_url;
-        // Where the GETs go. Absent: a network access manager of the updater's own. Fuzzers hand in
-        // one that answers without touching a socket; it must outlive the updater.
-        QNetworkAccessManager* network = nullptr;
+        // Where the GETs go. Absent: the network module, loaded at the first request. Fuzzers hand
+        // in a transport that answers without touching a socket; it must outlive the updater.
+        HttpTransport* network = nullptr;
     };
 
     OtaManager(const QString& data_dir, Dependencies deps, QObject* parent = nullptr);
@@ -96,19 +97,19 @@ private:
     void clear_pack();
     void fetch_config(const QString& url, const QString& version);
     // `base` is the server address the check started with.
-    void on_manifest_finished(QNetworkReply* reply, const QString& base);
+    void on_manifest_finished(HttpReply* reply, const QString& base);
     void process_manifest(const QJsonObject& manifest, const QString& base);
     void on_download_data();
     void on_download_finished();
     void fail_download();
     // A plain GET without the API's headers, aborted after timeout_ms in total or once the body
     // exceeds max_bytes; nullptr when the location is no http(s) address.
-    QNetworkReply* start_get(const QUrl& url, int timeout_ms, qint64 max_bytes);
+    HttpReply* start_get(const QUrl& url, int timeout_ms, qint64 max_bytes);
 
     QString data_dir_;
     Dependencies deps_;
-    QNetworkAccessManager* network_ = nullptr;
-    QPointer<QNetworkReply> download_;
+    HttpClient* network_ = nullptr;
+    QPointer<HttpReply> download_;
     std::unique_ptr<QFile> download_file_;
     QString download_version_;
     QString download_sha256_;

@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     deps.i18n = &i18n;
     deps.random = &random;
     deps.unix_now = [&] { return start + qint64(std::floor(elapsed)); };
-    deps.network = &network;
+    deps.network = network.transport();
     OnlineManager online(dir, deps, QStringLiteral("https://game.test"));
 
     game.initialize();

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     deps.random = &random;
     deps.unix_now = [] { return Fuzz::NOW; };
     deps.platform_device_id = [] { return QString(); };
-    deps.network = &network;
+    deps.network = network.transport();
     {
         OnlineManager online(dir, deps);
         Fuzz::require(sendable(online.auth_token), "a token that cannot be sent was taken", online.auth_token);

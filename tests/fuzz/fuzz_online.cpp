@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     deps.random = &random;
     deps.unix_now = [] { return Fuzz::NOW; };
     deps.platform_device_id = [] { return QStringLiteral("fuzz-device"); };
-    deps.network = &network;
+    deps.network = network.transport();
     OnlineManager online(dir, deps, QStringLiteral("https://game.test"));
 
     // Every notification carrying a success flag must agree with the request layer's rule.

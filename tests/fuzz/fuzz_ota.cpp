@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     deps.config = &f.config;
     deps.i18n = f.i18n.get();
     deps.base_url = [] { return QStringLiteral("https://updates.test/"); };
-    deps.network = &network;
+    deps.network = network.transport();
     auto ota = std::make_unique<OtaManager>(dir, deps);
     const QString config_before = ota->installed_config_version;
     const qsizetype titles = f.config.TITLES().size();

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QUrl>
+
+#include <memory>
+#include <utility>
+
+// The network's end of the game's HTTP requests. Qt Network and the libraries behind it take over
+// a millisecond to load, which every start would pay before its first frame; so the transport lives
+// in a module of its own, loaded at the first request (HttpClient does that), and the game's core
+// speaks to it through these few plain classes only.
+
+struct HttpRequest {
+    // Where redirects may lead: anywhere but from https to http (the default), or only to the
+    // request's own scheme, host and port.
+    enum class Redirects { NoLessSafe, SameOrigin };
+
+    QByteArray method = "GET";
+    QUrl url;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // Ends a request that receives nothing for this long; it restarts with every chunk. 0: never.
+    int transfer_timeout_ms = 0;
+    Redirects redirects = Redirects::NoLessSafe;
+};
+
+// What an exchange reports, on the event loop and in the order a response arrives: its head, any
+// number of chunks of body, then the end.
+class HttpListener {
+public:
+    // `status` is the HTTP status; `content_length` is -1 when the response does not announce it.
+    virtual void http_head(int status, qint64 content_length) = 0;
+    // More of the body can be read.
+    virtual void http_data() = 0;
+    virtual void http_progress(qint64 received, qint64 total) = 0;
+    // `status` is 0 when no response arrived; `error` counts as QNetworkReply::NetworkError does.
+    virtual void http_finished(int status, int error) = 0;
+
+protected:
+    ~HttpListener() = default;
+};
+
+// One request in flight.
+class HttpExchange {
+public:
+    // Ends an exchange still running, without reporting anything.
+    virtual ~HttpExchange() = default;
+    // Ends the exchange as cancelled; the end is reported before this returns.
+    virtual void abort() = 0;
+    // The body received so far and not yet read.
+    virtual QByteArray read_all() = 0;
+};
+
+class HttpTransport {
+public:
+    virtual ~HttpTransport() = default;
+    // Starts `request`; `listener` hears of it until the exchange ends or is destroyed. Nothing is
+    // reported inside this call.
+    virtual std::unique_ptr<HttpExchange> start(const HttpRequest& request, HttpListener* listener) = 0;
+};
+
+// The module's entry point, in C so that looking it up needs no mangled name; the version guards
+// against a module left over from another build.
+#define ZERBOSTAN_NETWORK_ENTRY "zerbostan_create_http_transport"
+inline constexpr int ZERBOSTAN_NETWORK_VERSION = 1;
+extern "C" {
+using ZerbostanCreateHttpTransport = HttpTransport* (*)(int version);
+}
+
+namespace NetworkModule {
+
+// A transport of the network module, or null when the module is missing.
+std::unique_ptr<HttpTransport> open_transport();
+
+} // namespace NetworkModule
