@@ -24,7 +24,6 @@ public:
     int error() const { return error_; }
     // The announced length of the body, -1 when unknown.
     qint64 content_length() const { return content_length_; }
-    bool is_finished() const { return finished_; }
     // The body received so far and not yet read.
     QByteArray read_all();
     // Ends the request as cancelled: `finished` comes before this returns.
