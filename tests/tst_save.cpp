@@ -11,7 +11,12 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <memory>
+#include <semaphore>
+#include <thread>
 
 namespace {
 
@@ -108,6 +113,8 @@ private slots:
     void save_replaces_the_file_atomically();
     void failed_write_is_silent_data();
     void failed_write_is_silent();
+    void writes_behind_land_in_order_data();
+    void writes_behind_land_in_order();
 };
 
 void TestSave::every_key_is_written()
@@ -572,6 +579,59 @@ void TestSave::failed_write_is_silent()
     QVERIFY(!QFile::exists(game.save_path()));
     if (read_only)
         QVERIFY(QFile::setPermissions(data_dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+void TestSave::writes_behind_land_in_order_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QByteArray>("found");
+    QTest::newRow("read back") << "read" << QByteArray("third");
+    QTest::newRow("loaded when a game starts") << "load" << QByteArray("third");
+    QTest::newRow("written at once afterwards") << "write" << QByteArray("at once");
+    QTest::newRow("writer gone") << "destroy" << QByteArray("third");
+}
+
+// The writer's thread is held at its first write until a moment after the test looks, so a look
+// that does not wait for the pending writes sees the old file.
+void TestSave::writes_behind_land_in_order()
+{
+    QFETCH(QString, then);
+    QFETCH(QByteArray, found);
+    GameFixture f;
+    const QString path = f.game->save_path();
+    QVERIFY(AtomicFile::write(path, R"({"shop_name":"old"})"));
+
+    std::counting_semaphore<8> gate(0);
+    std::atomic<int> writes = 0;
+    auto writer = std::make_unique<AtomicFile::Writer>([&] {
+        gate.acquire();
+        ++writes;
+    });
+    for (const char* name : {"first", "second", "third"})
+        AtomicFile::write_behind(path, QByteArray(R"({"shop_name":")") + name + "\"}");
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.release(8);
+    });
+
+    QString shop_name;
+    if (then == QLatin1String("read")) {
+        shop_name = QJsonDocument::fromJson(AtomicFile::read(path).value_or(QByteArray())).object().value("shop_name").toString();
+    } else if (then == QLatin1String("load")) {
+        shop_name = f.start().shop_name;
+    } else if (then == QLatin1String("write")) {
+        QVERIFY(AtomicFile::write(path, R"({"shop_name":"at once"})"));
+        writer.reset();
+    } else {
+        writer.reset();
+    }
+    opener.join();
+    writer.reset();
+    if (shop_name.isEmpty())
+        shop_name = QJsonDocument::fromJson(read_file(path)).object().value("shop_name").toString();
+    QCOMPARE(shop_name.toUtf8(), found);
+    // The second write was still waiting when the third came, so it never reached the disk.
+    QVERIFY(writes <= 2);
 }
 
 QTEST_GUILESS_MAIN(TestSave)

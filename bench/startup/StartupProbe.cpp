@@ -68,6 +68,7 @@ Services::Options game_options(const QString& data_dir)
     options.audio_output = false;
     // Nothing listens there: requests fail at once instead of waiting for a resolver.
     options.server_url = QStringLiteral("http://127.0.0.1:9");
+    options.write_behind = true;
     return options;
 }
 

@@ -121,6 +121,7 @@ int main(int argc, char* argv[])
     options.server_url = launch.server_url;
     // A screenshot run is unattended, often on a machine without speakers.
     options.audio_output = launch.screenshot_dir.isEmpty();
+    options.write_behind = true;
     Services services(options);
 
     GameWindow::start_frames(*services.frames());

@@ -7,15 +7,45 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace AtomicFile {
+
+struct Writer::Queue {
+    struct Pending {
+        QString path; // absolute, so two spellings of one file are one file
+        QByteArray data;
+        std::optional<QFileDevice::Permissions> permissions;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Pending> waiting;
+    QString writing; // the file the thread writes now; empty when it waits
+    bool stopping = false;
+    std::function<void()> before_each;
+    std::thread thread;
+
+    bool has_pending(const QString& path) const
+    {
+        return writing == path
+            || std::any_of(waiting.begin(), waiting.end(), [&](const Pending& p) { return p.path == path; });
+    }
+};
 
 namespace {
 // QSaveFile names its temporary file after the target, a dot and six letters or digits.
 constexpr qsizetype kTemporarySuffixLength = 6;
-} // namespace
 
-bool write(const QString& path, const QByteArray& data, std::optional<QFileDevice::Permissions> permissions)
+// Set while a Writer exists. The game reads and writes its files on the interface thread only.
+Writer::Queue* g_queue = nullptr;
+
+QString key_of(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+bool write_now(const QString& path, const QByteArray& data, std::optional<QFileDevice::Permissions> permissions)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
@@ -32,8 +62,87 @@ bool write(const QString& path, const QByteArray& data, std::optional<QFileDevic
     return file.commit();
 }
 
+void run(Writer::Queue& queue)
+{
+    std::unique_lock lock(queue.mutex);
+    for (;;) {
+        queue.changed.wait(lock, [&] { return queue.stopping || !queue.waiting.empty(); });
+        if (queue.waiting.empty())
+            return;
+        Writer::Queue::Pending next = std::move(queue.waiting.front());
+        queue.waiting.pop_front();
+        queue.writing = next.path;
+        lock.unlock();
+        if (queue.before_each)
+            queue.before_each();
+        write_now(next.path, next.data, next.permissions);
+        lock.lock();
+        queue.writing.clear();
+        queue.changed.notify_all();
+    }
+}
+
+// Returns once no write of `path` is waiting or under way.
+void wait_for(const QString& path)
+{
+    if (!g_queue)
+        return;
+    const QString key = key_of(path);
+    std::unique_lock lock(g_queue->mutex);
+    g_queue->changed.wait(lock, [&] { return !g_queue->has_pending(key); });
+}
+
+} // namespace
+
+Writer::Writer(std::function<void()> before_each) : queue_(std::make_unique<Queue>())
+{
+    Q_ASSERT_X(!g_queue, "AtomicFile::Writer", "only one writer may exist");
+    queue_->before_each = std::move(before_each);
+    queue_->thread = std::thread(run, std::ref(*queue_));
+    g_queue = queue_.get();
+}
+
+Writer::~Writer()
+{
+    {
+        const std::lock_guard lock(queue_->mutex);
+        queue_->stopping = true;
+    }
+    queue_->changed.notify_all();
+    queue_->thread.join();
+    g_queue = nullptr;
+}
+
+bool write(const QString& path, const QByteArray& data, std::optional<QFileDevice::Permissions> permissions)
+{
+    wait_for(path);
+    return write_now(path, data, permissions);
+}
+
+void write_behind(const QString& path, const QByteArray& data, std::optional<QFileDevice::Permissions> permissions)
+{
+    if (!g_queue) {
+        write_now(path, data, permissions);
+        return;
+    }
+    const QString key = key_of(path);
+    {
+        const std::lock_guard lock(g_queue->mutex);
+        auto queued = std::find_if(g_queue->waiting.begin(), g_queue->waiting.end(),
+                                   [&](const Writer::Queue::Pending& p) { return p.path == key; });
+        if (queued != g_queue->waiting.end()) {
+            queued->data = data;
+            queued->permissions = permissions;
+        } else {
+            g_queue->waiting.push_back({key, data, permissions});
+        }
+    }
+    g_queue->changed.notify_all();
+}
+
 std::optional<QByteArray> read(const QString& path)
 {
+    wait_for(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -54,6 +163,8 @@ std::optional<QJsonObject> read_object(const QString& path)
 
 void remove_leftovers(const QString& path)
 {
+    // A pending write's temporary file is not a leftover.
+    wait_for(path);
     const QFileInfo target(path);
     QDir dir = target.absoluteDir();
     const QString prefix = target.fileName() + QLatin1Char('.');

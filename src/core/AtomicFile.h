@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 // Whole-file reads and writes. Writes go through QSaveFile, so a crash or a power loss leaves either
@@ -16,6 +18,33 @@ namespace AtomicFile {
 // file's content is never readable by others, whatever the old file or the umask allowed.
 bool write(const QString& path, const QByteArray& data,
            std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+
+// Replaces the file as write() does; while a Writer exists, on the writer's thread, so the caller
+// does not wait for the disk. A failed write is not reported: the next write of the file tries again.
+void write_behind(const QString& path, const QByteArray& data,
+                  std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+
+// The thread that finishes the writes handed to write_behind(). Flushing a file to the disk takes
+// milliseconds on a phone's flash memory; on the interface thread, every autosave would hold up a
+// frame. At most one exists at a time.
+//
+// Writes of one file land in the order they were made, and a write still waiting when a newer one
+// of the same file comes is dropped for it. Reading a file, writing it with write() and clearing
+// its leftovers first wait until its pending write has landed. Destroying the writer finishes every
+// pending write. A process killed before a pending write lands keeps the file as it was before.
+class Writer {
+public:
+    // `before_each` runs on the writer's thread before every write it makes.
+    explicit Writer(std::function<void()> before_each = {});
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    struct Queue;
+
+private:
+    std::unique_ptr<Queue> queue_;
+};
 
 // The whole content, or nothing when the file is missing or cannot be opened.
 std::optional<QByteArray> read(const QString& path);

@@ -299,7 +299,7 @@ void GameState::save_local()
     if (save_sink_)
         save_sink_(*this);
     else
-        AtomicFile::write(save_path(), QJsonDocument(serialize_save()).toJson(QJsonDocument::Compact));
+        AtomicFile::write_behind(save_path(), QJsonDocument(serialize_save()).toJson(QJsonDocument::Compact));
 }
 
 void GameState::load_local()

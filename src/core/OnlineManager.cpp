@@ -119,7 +119,8 @@ void OnlineManager::write_auth() const
         {"username", username},
         {"device_id", device_id},
     };
-    AtomicFile::write_object(auth_path(), session, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    AtomicFile::write_behind(auth_path(), QJsonDocument(session).toJson(QJsonDocument::Compact),
+                             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QString OnlineManager::generate_device_id() const

@@ -1,5 +1,6 @@
 #include "core/Services.h"
 
+#include "core/AtomicFile.h"
 #include "core/FrameDriver.h"
 #include "core/GameConfig.h"
 #include "core/GameState.h"
@@ -26,6 +27,8 @@ Services::Services(Options options, QObject* parent)
     Q_ASSERT_X(!g_current, "Services", "only one owner of the services may exist");
     g_current = this;
 
+    if (options.write_behind)
+        writer_ = std::make_unique<AtomicFile::Writer>();
     QDir().mkpath(data_dir_);
     const quint64 seed = options.seed ? options.seed : QRandomGenerator::system()->generate64();
     random_ = std::make_unique<Random>(seed);

@@ -6,6 +6,9 @@
 #include <functional>
 #include <memory>
 
+namespace AtomicFile {
+class Writer;
+}
 class FrameDriver;
 class GameConfig;
 class GameState;
@@ -43,6 +46,7 @@ public:
         unsigned parts = All;                  // GameState and OnlineManager need Config
         QString server_url;                    // --server launch option; never written
         std::function<QString()> platform_device_id; // defaults to the machine's unique id
+        bool write_behind = false;             // the save and the session reach the disk on a thread of their own
     };
 
     explicit Services(Options options, QObject* parent = nullptr);
@@ -65,6 +69,8 @@ public:
 
 private:
     QString data_dir_;
+    // Made first and gone last, so the files every service wrote are on the disk when it goes.
+    std::unique_ptr<AtomicFile::Writer> writer_;
     std::unique_ptr<Random> random_;
     std::unique_ptr<FrameDriver> frames_;
     std::unique_ptr<GameConfig> config_;

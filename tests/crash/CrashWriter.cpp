@@ -1,6 +1,8 @@
 // Plays the real game services against a data directory as fast as the machine allows, writing
-// save.json, settings.json and auth.json exactly as the game does, so that tests/crash_consistency.py
-// can kill it at any moment. Game time advances 0.25 s per frame; the Unix clock is --now plus the
+// save.json, settings.json and auth.json as the game does, so that tests/crash_consistency.py can
+// kill it at any moment. Unlike the game, it writes the save and the session before the next frame
+// instead of on a writer thread: its game time runs hundreds of times faster than real time, and a
+// write left pending would let the save fall far behind it. Game time advances 0.25 s per frame; the Unix clock is --now plus the
 // game time. It prints "start UNIX" once and "t SECONDS" after every frame, flushed, so the last
 // line before a kill tells how far the game had come.
 //
