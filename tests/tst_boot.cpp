@@ -91,6 +91,17 @@ void write_file(const QString& path, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
+
 // Runs posted deletions, so the screens a switch let go are really gone.
 void flush_deletions() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
@@ -153,27 +164,32 @@ void TestBoot::first_frame_shows_ready()
 void TestBoot::hands_over_at_delay_data()
 {
     QTest::addColumn<QList<double>>("deltas");
+    QTest::addColumn<int>("coming_frame");   // -1: no frame announces the hand-over
     QTest::addColumn<int>("handover_frame"); // -1: no hand-over in these frames
 
-    QTest::newRow("one long frame") << QList<double>{0.35, 0.016} << 0;
-    QTest::newRow("just short, then past") << QList<double>{0.349, 0.001, 0.016} << 1;
-    QTest::newRow("60 Hz") << QList<double>(30, 1.0 / 60.0) << 20;
-    QTest::newRow("steps summing to 0.35") << QList<double>(8, 0.05) << 6;
-    QTest::newRow("steps passing 0.35") << QList<double>{0.1, 0.1, 0.1, 0.1, 0.1} << 3;
-    QTest::newRow("never reaching it") << QList<double>{0.2, 0.149999} << -1;
-    QTest::newRow("a stalled first frame") << QList<double>{0.0, 0.0, 2.5} << 2;
+    // Announced on the frame after which one more frame of 1/60 s would reach 0.35 s.
+    QTest::newRow("one long frame") << QList<double>{0.35, 0.016} << -1 << 0;
+    QTest::newRow("just short, then past") << QList<double>{0.349, 0.001, 0.016} << 0 << 1;
+    QTest::newRow("60 Hz") << QList<double>(30, 1.0 / 60.0) << 19 << 20;
+    QTest::newRow("steps summing to 0.35") << QList<double>(8, 0.05) << -1 << 6;
+    QTest::newRow("steps passing 0.35") << QList<double>{0.1, 0.1, 0.1, 0.1, 0.1} << -1 << 3;
+    QTest::newRow("never reaching it") << QList<double>{0.2, 0.149999} << 1 << -1;
+    QTest::newRow("a stalled first frame") << QList<double>{0.0, 0.0, 2.5} << -1 << 2;
 }
 
 void TestBoot::hands_over_at_delay()
 {
     QFETCH(QList<double>, deltas);
+    QFETCH(int, coming_frame);
     QFETCH(int, handover_frame);
     BootFixture fx; // no server: the hand-over does not wait for the network
     Boot boot;
+    QSignalSpy coming(&boot, &Boot::handover_coming);
     QSignalSpy handover(&boot, &Boot::handover_requested);
 
     for (int i = 0; i < deltas.size(); ++i) {
         fx.frame(deltas[i]);
+        QCOMPARE(coming.count(), coming_frame >= 0 && i >= coming_frame ? 1 : 0);
         const bool due = handover_frame >= 0 && i >= handover_frame;
         QCOMPARE(boot.handover_made(), due);
         QCOMPARE(handover.count(), due ? 1 : 0);
@@ -378,7 +394,15 @@ void TestBoot::main_screen_is_prepared_behind_the_splash()
     window.show();
     QVERIFY(!waiting->isVisible());
 
-    fx.frame(0.35);
+    // Painted off screen once more on the frame before the hand-over, still hidden.
+    PaintCounter paints(waiting);
+    fx.frame(0.30);
+    QCOMPARE(paints.count, 0);
+    fx.frame(0.04);
+    QCOMPARE(paints.count, 1);
+    QVERIFY(!waiting->isVisible());
+
+    fx.frame(0.01);
     QCOMPARE(window.main_ui(), waiting.data());
     QVERIFY(!window.prepared_main_ui());
     QVERIFY(waiting->isVisible());

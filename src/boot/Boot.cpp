@@ -152,8 +152,14 @@ void Boot::process_frame(double delta)
         return;
     elapsed_ += delta;
     // The tolerance keeps a run of frames that sums to 0.35 s from missing it by a rounding error.
-    if (elapsed_ + 1e-9 < HANDOVER_DELAY)
+    if (elapsed_ + 1e-9 < HANDOVER_DELAY) {
+        constexpr double kFrameSeconds = double(FrameDriver::FRAME_PERIOD_NS) / 1e9;
+        if (!handover_announced_ && elapsed_ + kFrameSeconds + 1e-9 >= HANDOVER_DELAY) {
+            handover_announced_ = true;
+            emit handover_coming();
+        }
         return;
+    }
     handover_made_ = true;
     emit handover_requested();
 }

@@ -32,6 +32,9 @@ public:
     const QImage& app_icon() const { return app_icon_; }
 
 signals:
+    // Sent once, on the last frame before the hand-over's: the main screen waiting behind the splash
+    // can catch up with what changed since it was prepared, while it is still hidden.
+    void handover_coming();
     // Sent once, on the first frame at or past HANDOVER_DELAY: the window shows the main screen.
     void handover_requested();
 
@@ -51,5 +54,6 @@ private:
     UiProgressBar* progress_bar_ = nullptr;
     UiLabel* version_label_ = nullptr;
     double elapsed_ = 0.0;
+    bool handover_announced_ = false;
     bool handover_made_ = false;
 };

@@ -19,6 +19,9 @@ namespace {
 // Widgets that often paint the same again keep an image of it from their second paint on, so two
 // paints off screen leave the first one on screen nothing to work out.
 constexpr int kPreparePaints = 2;
+// Just before the hand-over, one paint catches up with what changed since: new text is laid out
+// again, and what did not change is still in its images. It stays well within the frame it uses.
+constexpr int kCatchUpPaints = 1;
 } // namespace
 
 
@@ -55,6 +58,7 @@ void GameWindow::show_boot()
     // A main screen prepared for an earlier splash was built with the assets of before the reload.
     discard_prepared_main();
     auto* boot = new Boot(this);
+    connect(boot, &Boot::handover_coming, this, [this] { paint_main_off_screen(kCatchUpPaints); });
     connect(boot, &Boot::handover_requested, this, &GameWindow::show_main);
     // Its first paint is the cue to prepare the main screen; a screenshot run keeps the tour from
     // starting behind the splash.
@@ -125,15 +129,22 @@ void GameWindow::prepare_main()
     QTimer::singleShot(0, this, &GameWindow::paint_prepared_main);
 }
 
-void GameWindow::paint_prepared_main()
+void GameWindow::paint_main_off_screen(int paints)
 {
     if (!prepared_)
         return;
     const qreal dpr = devicePixelRatioF();
     QImage scratch((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     scratch.setDevicePixelRatio(dpr);
-    for (int i = 0; i < kPreparePaints; ++i)
+    for (int i = 0; i < paints; ++i)
         prepared_->render(&scratch);
+}
+
+void GameWindow::paint_prepared_main()
+{
+    if (!prepared_)
+        return;
+    paint_main_off_screen(kPreparePaints);
 #if QT_CONFIG(accessibility)
     // Showing a widget announces it to the accessibility layer, which makes an interface for it
     // the first time it is asked; asked now, the hand-over finds them all made.

@@ -15,7 +15,8 @@ class QVBoxLayout;
 // wide and follow the window's size.
 //
 // The splash's wait is put to use: once the splash is on screen, the main screen is built behind
-// it, hidden, and painted off screen, so the hand-over only has to show it.
+// it, hidden, and painted off screen, and painted off screen once more a frame before the hand-over
+// (its header may have changed by then, a toast may have come), so the hand-over only has to show it.
 class GameWindow : public QWidget {
     Q_OBJECT
 
@@ -60,6 +61,7 @@ private:
     void apply_boot_assets(const Boot& boot);
     void prepare_main();
     void paint_prepared_main();
+    void paint_main_off_screen(int paints);
     void discard_prepared_main();
 
     QString screenshot_dir_;
