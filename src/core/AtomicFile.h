@@ -40,6 +40,7 @@ public:
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
+    // The pending writes, shared by the writer's thread and the functions above.
     struct Queue;
 
 private:
