@@ -609,14 +609,18 @@ void TestSave::writes_behind_land_in_order()
     });
     for (const char* name : {"first", "second", "third"})
         AtomicFile::write_behind(path, QByteArray(R"({"shop_name":")") + name + "\"}");
-    std::thread opener([&] {
+    // Joined however the test ends, so the writer can always finish.
+    std::jthread opener([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         gate.release(8);
     });
+    auto shop_name_in = [](const QByteArray& save) {
+        return QJsonDocument::fromJson(save).object().value("shop_name").toString();
+    };
 
     QString shop_name;
     if (then == QLatin1String("read")) {
-        shop_name = QJsonDocument::fromJson(AtomicFile::read(path).value_or(QByteArray())).object().value("shop_name").toString();
+        shop_name = shop_name_in(AtomicFile::read(path).value_or(QByteArray()));
     } else if (then == QLatin1String("load")) {
         shop_name = f.start().shop_name;
     } else if (then == QLatin1String("write")) {
@@ -628,7 +632,7 @@ void TestSave::writes_behind_land_in_order()
     opener.join();
     writer.reset();
     if (shop_name.isEmpty())
-        shop_name = QJsonDocument::fromJson(read_file(path)).object().value("shop_name").toString();
+        shop_name = shop_name_in(read_file(path));
     QCOMPARE(shop_name.toUtf8(), found);
     // The second write was still waiting when the third came, so it never reached the disk.
     QVERIFY(writes <= 2);
