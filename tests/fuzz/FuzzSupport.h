@@ -290,6 +290,15 @@ inline void check_state(const GameState& g, double lifetime_floor, const char* s
     require_whole_values(save.value(QLatin1String("album_claimed_days")), "album day not whole");
 }
 
+// The object as text, read back and written again. Qt reads a whole number beyond 2^53 back as an
+// integer, which compares unequal to the same double and is written without the exponent: one
+// number can stand in a save in two ways, and in one once it has been read.
+inline QByteArray canonical_text(const QJsonObject& object)
+{
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonDocument::fromJson(text).object()).toJson(QJsonDocument::Compact);
+}
+
 // The state serialises to a save whose compact text loads into a fresh game as the same state.
 inline void check_round_trip(const GameState& g, const char* step)
 {
@@ -301,13 +310,12 @@ inline void check_round_trip(const GameState& g, const char* step)
 
     Game other(fresh_dir(QStringLiteral("round-trip")));
     other.game->load_save(parsed.object());
-    // Compared as text: Qt reads a whole number beyond 2^53 back as an integer, which compares
-    // unequal to the same double.
+    // A value the save keeps as read (the festival's sales) comes back written the other way.
     const QJsonObject second = other.game->serialize_save();
-    if (QJsonDocument(second).toJson(QJsonDocument::Compact) != text) {
+    if (canonical_text(second) != canonical_text(first)) {
         for (auto it = first.begin(); it != first.end(); ++it) {
-            if (QJsonDocument(QJsonObject{{"v", second.value(it.key())}}).toJson()
-                != QJsonDocument(QJsonObject{{"v", it.value()}}).toJson()) {
+            if (canonical_text(QJsonObject{{"v", second.value(it.key())}})
+                != canonical_text(QJsonObject{{"v", it.value()}})) {
                 fail("save does not load back to the same state",
                      QString::fromLatin1(step) + QStringLiteral(": key ") + it.key() + QStringLiteral(": ")
                          + QString::fromUtf8(QJsonDocument(QJsonObject{{"before", it.value()}, {"after", second.value(it.key())}})
