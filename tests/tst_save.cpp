@@ -543,14 +543,18 @@ void TestSave::save_replaces_the_file_atomically()
 void TestSave::failed_write_is_silent_data()
 {
     QTest::addColumn<bool>("read_only");
+    QTest::addColumn<bool>("behind"); // the saves go to a writer thread
 
-    QTest::newRow("data dir is a file") << false;
-    QTest::newRow("read-only dir") << true;
+    QTest::newRow("data dir is a file") << false << false;
+    QTest::newRow("read-only dir") << true << false;
+    QTest::newRow("data dir is a file, on the writer") << false << true;
+    QTest::newRow("read-only dir, on the writer") << true << true;
 }
 
 void TestSave::failed_write_is_silent()
 {
     QFETCH(bool, read_only);
+    QFETCH(bool, behind);
 
     GameFixture f;
     QString data_dir = f.path("data");
@@ -567,12 +571,15 @@ void TestSave::failed_write_is_silent()
         write_file(data_dir, "not a directory");
     }
 
+    auto writer = behind ? std::make_unique<AtomicFile::Writer>() : nullptr;
     GameState game(f.config, f.i18n.get(), nullptr, data_dir, [&f] { return f.now; }, f.random);
     QSignalSpy toasts(&game, &GameState::toast_requested);
     game.initialize();
     game.save_local();
     game.apply_offline_earnings(600, 50);
     game.process_frame(GameState::AUTOSAVE_INTERVAL);
+    // Gone, the writer has tried every pending save.
+    writer.reset();
 
     QCOMPARE(toasts.count(), 0);
     QVERIFY(game.cash > 300);

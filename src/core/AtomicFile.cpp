@@ -29,11 +29,12 @@ struct Writer::Queue {
     std::function<void()> before_each;
     std::thread thread;
 
-    bool has_pending(const QString& path) const
+    std::deque<Pending>::iterator waiting_write(const QString& path)
     {
-        return writing == path
-            || std::any_of(waiting.begin(), waiting.end(), [&](const Pending& p) { return p.path == path; });
+        return std::find_if(waiting.begin(), waiting.end(), [&](const Pending& p) { return p.path == path; });
     }
+
+    bool has_pending(const QString& path) { return writing == path || waiting_write(path) != waiting.end(); }
 };
 
 namespace {
@@ -128,8 +129,7 @@ void write_behind(const QString& path, const QByteArray& data, std::optional<QFi
     const QString key = key_of(path);
     {
         const std::lock_guard lock(g_queue->mutex);
-        auto queued = std::find_if(g_queue->waiting.begin(), g_queue->waiting.end(),
-                                   [&](const Writer::Queue::Pending& p) { return p.path == key; });
+        const auto queued = g_queue->waiting_write(key);
         if (queued != g_queue->waiting.end()) {
             queued->data = data;
             queued->permissions = permissions;
