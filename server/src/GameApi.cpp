@@ -4,6 +4,7 @@
 #include "Credentials.h"
 #include "Exchange.h"
 #include "Log.h"
+#include "Ranking.h"
 #include "Sql.h"
 #include "WorkPool.h"
 #include "Writer.h"
@@ -49,6 +50,7 @@ GameApi::GameApi(const ApiSettings& settings, const DbConfig& db, const GameConf
     , config_(config)
     , writer_(writer)
     , exchange_(exchange)
+    , rate_ceiling_(Ranking::rate_ceiling(config))
     , hashing_(std::make_unique<WorkPool>(HASHING_THREADS, HASHING_QUEUE))
     , auth_limiter_(settings.auth_per_minute)
     , chat_limiter_(settings.chat_per_minute)

@@ -144,6 +144,7 @@ private:
     const GameConfig& config_;
     Writer& writer_;
     Exchange& exchange_;
+    double rate_ceiling_; // the highest income per second the catalogue allows
     std::unique_ptr<WorkPool> hashing_;
     RateLimiter auth_limiter_;
     RateLimiter chat_limiter_;

@@ -112,7 +112,9 @@ void GameApi::bind(const ApiRequest& request, const QJsonObject& body, qint64 pl
             respond);
         return;
     }
-    if (reader().row(QStringLiteral("SELECT id FROM players WHERE username_key = ?"), {name.key})) {
+    // A name that only looks like a taken one is taken; the unique skeleton decides in the end.
+    if (reader().row(QStringLiteral("SELECT id FROM players WHERE username_key = ? OR username_skeleton = ?"),
+                     {name.key, name.skeleton})) {
         respond(Reply::refuse(409, QStringLiteral("this user name is taken")));
         return;
     }
@@ -127,9 +129,9 @@ void GameApi::bind(const ApiRequest& request, const QJsonObject& body, qint64 pl
                 [name, hash, player_id](Sql& sql) {
                     try {
                         const int changed = sql.exec(
-                            QStringLiteral("UPDATE players SET username = ?, username_key = ?, password_hash = ?"
-                                           " WHERE id = ? AND username_key IS NULL"),
-                            {name.value, name.key, QString::fromLatin1(hash), player_id});
+                            QStringLiteral("UPDATE players SET username = ?, username_key = ?, username_skeleton = ?,"
+                                           " password_hash = ? WHERE id = ? AND username_key IS NULL"),
+                            {name.value, name.key, name.skeleton, QString::fromLatin1(hash), player_id});
                         if (changed == 0)
                             return Reply::refuse(409, QStringLiteral("this account already has a user name"));
                     } catch (const DbError& e) {
@@ -154,8 +156,13 @@ void GameApi::login(const ApiRequest& request, const QJsonObject& body, qint64, 
         respond(wrong_credentials());
         return;
     }
-    const auto account = reader().row(
-        QStringLiteral("SELECT id, password_hash, username FROM players WHERE username_key = ?"), {name.key});
+    // The name as it was bound, else the one account it looks like: a Turkish player may type
+    // "IŞIK" for "Işık".
+    Sql& sql = reader();
+    const QString find = QStringLiteral("SELECT id, password_hash, username FROM players WHERE %1 = ?");
+    auto account = sql.row(find.arg(QLatin1String("username_key")), {name.key});
+    if (!account)
+        account = sql.row(find.arg(QLatin1String("username_skeleton")), {name.skeleton});
     if (!account) {
         respond(wrong_credentials());
         return;

@@ -4,7 +4,9 @@
 
 #include "ApiJson.h"
 #include "Exchange.h"
+#include "Log.h"
 #include "Names.h"
+#include "Ranking.h"
 #include "Sql.h"
 
 #include "core/Economy.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -33,8 +36,25 @@ qint64 steady_ms()
         .count();
 }
 
+// The figures a sync reports. Each, when present, is a finite number of at least 0, but for the
+// rate: it is negative while the salaries are more than the takings.
+struct SyncFigure {
+    const char* name;
+    bool may_be_negative;
+};
+constexpr SyncFigure SYNC_FIGURES[] = {
+    {"cash", false}, {"lifetime_earnings", false}, {"net_rate", true}, {"popularity", false}, {"branch_count", false},
+};
+
+bool is_figure(const QJsonValue& value, bool may_be_negative)
+{
+    if (value.isUndefined())
+        return true;
+    return value.isDouble() && std::isfinite(value.toDouble()) && (may_be_negative || value.toDouble() >= 0);
+}
+
 // One row of the public ranking (player_id, shop_name, net_rate, lifetime_earnings,
-// branch_count, last_sync_at, title_id).
+// branch_count, last_sync_at, title_id); the lifetime earnings are the ranked ones.
 QJsonObject ranking_entry(const Row& row, qint64 now)
 {
     return QJsonObject{
@@ -48,7 +68,7 @@ QJsonObject ranking_entry(const Row& row, qint64 now)
     };
 }
 
-const char* const RANKING_COLUMNS = "id, shop_name, net_rate, lifetime_earnings, branch_count, last_sync_at, title_id";
+const char* const RANKING_COLUMNS = "id, shop_name, net_rate, ranked_lifetime, branch_count, last_sync_at, title_id";
 
 } // namespace
 
@@ -91,9 +111,19 @@ void GameApi::sync(const ApiRequest&, const QJsonObject& body, qint64 player_id,
     const QString save_text = QString::fromUtf8(ApiJson::compact(save.toObject()));
     // A sync without a usable shop name keeps the one on record.
     const QString shop_name = Names::clean_shop_name(body.value(QLatin1String("shop_name")).toString(), QStringLiteral(""));
-    const double cash = std::max(0.0, ApiJson::real(body.value(QLatin1String("cash")), 0.0));
-    const double lifetime = std::max(0.0, ApiJson::real(body.value(QLatin1String("lifetime_earnings")), 0.0));
-    const double net_rate = ApiJson::real(body.value(QLatin1String("net_rate")), 0.0);
+    for (const SyncFigure& figure : SYNC_FIGURES) {
+        if (!is_figure(body.value(QLatin1String(figure.name)), figure.may_be_negative)) {
+            respond(Reply::refuse(400, QStringLiteral("%1 must be a finite number%2")
+                                           .arg(QLatin1String(figure.name),
+                                                figure.may_be_negative ? QString() : QStringLiteral(" of at least 0"))));
+            return;
+        }
+    }
+    const double cash = ApiJson::real(body.value(QLatin1String("cash")), 0.0);
+    const double lifetime = ApiJson::real(body.value(QLatin1String("lifetime_earnings")), 0.0);
+    const double claimed_rate = ApiJson::real(body.value(QLatin1String("net_rate")), 0.0);
+    const double rate_ceiling = rate_ceiling_;
+    const double net_rate = std::clamp(claimed_rate, -rate_ceiling, rate_ceiling);
     const QString title = body.value(QLatin1String("title_id")).toString();
     const QString title_id = Names::is_plain_id(title) ? title : QStringLiteral("seyyar");
     // The branch ids are the catalogue's: a visitor's game draws the backdrop of this id.
@@ -101,32 +131,45 @@ void GameApi::sync(const ApiRequest&, const QJsonObject& body, qint64 player_id,
     const QString active_branch = config_.branch_index(branch) >= 0 ? branch : config_.BRANCHES().first().id;
     const double popularity = ApiJson::real(body.value(QLatin1String("popularity")), DEFAULT_POPULARITY);
     const qint64 branch_count = std::clamp<qint64>(
-        ApiJson::whole(body.value(QLatin1String("branch_count")), -ApiJson::MAX_ID, ApiJson::MAX_ID).value_or(1), 1,
+        ApiJson::whole(body.value(QLatin1String("branch_count")), 0, ApiJson::MAX_ID).value_or(1), 1,
         config_.BRANCHES().size());
     const QString summary =
         QString::fromUtf8(ApiJson::compact(clean_summary(body.value(QLatin1String("summary_snapshot")))));
     const bool offline_enabled = settings_.server_offline_earnings;
     const qint64 t = now();
 
+    // What the ranking held back is logged once the sync is stored.
+    auto held_back = std::make_shared<QString>();
+
     write(
         [=](Sql& sql) {
             qint64 offline_seconds = 0;
             double offline_earnings = 0;
-            if (offline_enabled) {
-                const auto previous =
-                    sql.row(QStringLiteral("SELECT last_sync_at, net_rate FROM players WHERE id = ?"), {player_id});
-                if (previous && previous->value(0).toLongLong() > 0) {
-                    const qint64 elapsed = std::clamp<qint64>(t - previous->value(0).toLongLong(), 0, OFFLINE_CAP_S);
-                    offline_earnings = Economy::offline_amount(std::max(0.0, previous->value(1).toDouble()), elapsed);
-                    offline_seconds = offline_earnings > 0 ? elapsed : 0;
-                }
+            const auto previous = sql.row(
+                QStringLiteral("SELECT last_sync_at, ranked_lifetime, ranked_rate FROM players WHERE id = ?"), {player_id});
+            const qint64 last_sync_at = previous ? previous->value(0).toLongLong() : 0;
+            const Ranking::Figures ranked_before{previous ? previous->value(1).toDouble() : 0,
+                                                 previous ? previous->value(2).toDouble() : 0};
+            if (offline_enabled && last_sync_at > 0) {
+                const qint64 elapsed = std::clamp<qint64>(t - last_sync_at, 0, OFFLINE_CAP_S);
+                offline_earnings = Economy::offline_amount(ranked_before.rate, elapsed);
+                offline_seconds = offline_earnings > 0 ? elapsed : 0;
             }
+            const Ranking::Ranked ranked = Ranking::rank(ranked_before, last_sync_at > 0 ? t - last_sync_at : 0,
+                                                         {lifetime, claimed_rate}, rate_ceiling);
+            *held_back = ranked.bounded ? QStringLiteral("sync: player %1 claims lifetime earnings of %2,"
+                                                         " ranked at %3")
+                                              .arg(player_id)
+                                              .arg(lifetime, 0, 'g', 6)
+                                              .arg(ranked.figures.lifetime, 0, 'g', 6)
+                                        : QString();
 
             sql.exec(QStringLiteral("UPDATE players SET shop_name = CASE WHEN ? = '' THEN shop_name ELSE ? END,"
-                                    " cash = ?, lifetime_earnings = ?, net_rate = ?, title_id = ?, active_branch = ?,"
-                                    " popularity = ?, branch_count = ?, summary = ?, last_sync_at = ? WHERE id = ?"),
-                     {shop_name, shop_name, cash, lifetime, net_rate, title_id, active_branch, popularity, branch_count, summary,
-                      t, player_id});
+                                    " cash = ?, lifetime_earnings = ?, net_rate = ?, ranked_lifetime = ?, ranked_rate = ?,"
+                                    " title_id = ?, active_branch = ?, popularity = ?, branch_count = ?, summary = ?,"
+                                    " last_sync_at = ? WHERE id = ?"),
+                     {shop_name, shop_name, cash, lifetime, net_rate, ranked.figures.lifetime, ranked.figures.rate,
+                      title_id, active_branch, popularity, branch_count, summary, t, player_id});
             sql.exec(QStringLiteral("INSERT INTO saves (player_id, save_data, updated_at) VALUES (?, ?, ?)"
                                     " ON CONFLICT (player_id) DO UPDATE SET save_data = excluded.save_data,"
                                     " updated_at = excluded.updated_at"),
@@ -159,7 +202,11 @@ void GameApi::sync(const ApiRequest&, const QJsonObject& body, qint64 player_id,
                 {"server_time", t},
             });
         },
-        std::move(respond));
+        [held_back, respond = std::move(respond)](Reply reply) {
+            if (!reply.refused() && !held_back->isEmpty())
+                Log::line(*held_back);
+            respond(std::move(reply));
+        });
 }
 
 void GameApi::borsa(const ApiRequest&, const QJsonObject&, qint64, Respond respond)
@@ -169,7 +216,7 @@ void GameApi::borsa(const ApiRequest&, const QJsonObject&, qint64, Respond respo
     respond(std::move(reply));
 }
 
-void GameApi::trade(const ApiRequest&, const QJsonObject& body, qint64, Respond respond)
+void GameApi::trade(const ApiRequest&, const QJsonObject& body, qint64 player_id, Respond respond)
 {
     const QString commodity_id = body.value(QLatin1String("commodity_id")).toString();
     const std::optional<double> price = exchange_.price(commodity_id);
@@ -187,13 +234,37 @@ void GameApi::trade(const ApiRequest&, const QJsonObject& body, qint64, Respond 
         respond(Reply::refuse(400, QStringLiteral("quantity must be a whole number from 1 to %1").arg(MAX_QTY)));
         return;
     }
-    respond(Reply::ok({
-        {"commodity_id", commodity_id},
-        {"side", side},
-        {"qty", *qty},
-        {"unit_price", *price},
-        {"total", ApiJson::kurus(*price * double(*qty))},
-    }));
+    const bool buying = side == QLatin1String("buy");
+    write(
+        [player_id, commodity_id, side, buying, qty = *qty, price = *price](Sql& sql) {
+            // Each statement changes the stock in one step, so of two sells racing for the last
+            // units (in this process or another) only one finds them there.
+            const auto stock =
+                buying ? sql.row(QStringLiteral("INSERT INTO exchange_stock (player_id, commodity_id, qty) VALUES (?, ?, ?)"
+                                                " ON CONFLICT (player_id, commodity_id)"
+                                                " DO UPDATE SET qty = exchange_stock.qty + excluded.qty RETURNING qty"),
+                                 {player_id, commodity_id, qty})
+                       : sql.row(QStringLiteral("UPDATE exchange_stock SET qty = qty - ? WHERE player_id = ?"
+                                                " AND commodity_id = ? AND qty >= ? RETURNING qty"),
+                                 {qty, player_id, commodity_id, qty});
+            if (!stock) {
+                const auto held = sql.row(
+                    QStringLiteral("SELECT qty FROM exchange_stock WHERE player_id = ? AND commodity_id = ?"),
+                    {player_id, commodity_id});
+                Reply refusal = Reply::refuse(400, QStringLiteral("you do not have that many to sell"));
+                refusal.json.insert(QStringLiteral("stock"), held ? held->value(0).toLongLong() : 0);
+                return refusal;
+            }
+            return Reply::ok({
+                {"commodity_id", commodity_id},
+                {"side", side},
+                {"qty", qty},
+                {"unit_price", price},
+                {"total", ApiJson::kurus(price * double(qty))},
+                {"stock", stock->value(0).toLongLong()},
+            });
+        },
+        std::move(respond));
 }
 
 QByteArray GameApi::leaderboard_body()
@@ -205,7 +276,7 @@ QByteArray GameApi::leaderboard_body()
         const qint64 t = now();
         QJsonArray entries;
         for (const Row& row : reader().rows(QStringLiteral("SELECT %1 FROM players WHERE last_sync_at > 0"
-                                                           " ORDER BY lifetime_earnings DESC, id ASC LIMIT ?")
+                                                           " ORDER BY ranked_lifetime DESC, id ASC LIMIT ?")
                                                 .arg(QLatin1String(RANKING_COLUMNS)),
                                             {LEADERBOARD_SIZE}))
             entries.append(ranking_entry(row, t));
@@ -226,19 +297,19 @@ void GameApi::leaderboard(const ApiRequest& request, const QJsonObject&, qint64,
     if (player_id) {
         Sql& sql = reader();
         const auto me =
-            sql.row(QStringLiteral("SELECT lifetime_earnings FROM players WHERE id = ?"), {*player_id});
+            sql.row(QStringLiteral("SELECT ranked_lifetime FROM players WHERE id = ?"), {*player_id});
         if (me) {
             const double mine = me->value(0).toDouble();
             const QString columns = QLatin1String(RANKING_COLUMNS);
             auto rival = sql.row(QStringLiteral("SELECT %1 FROM players WHERE last_sync_at > 0 AND id <> ?"
-                                                " AND (lifetime_earnings > ? OR (lifetime_earnings = ? AND id < ?))"
-                                                " ORDER BY lifetime_earnings ASC, id DESC LIMIT 1")
+                                                " AND (ranked_lifetime > ? OR (ranked_lifetime = ? AND id < ?))"
+                                                " ORDER BY ranked_lifetime ASC, id DESC LIMIT 1")
                                      .arg(columns),
                                  {*player_id, mine, mine, *player_id});
             if (!rival) {
                 rival = sql.row(QStringLiteral("SELECT %1 FROM players WHERE last_sync_at > 0 AND id <> ?"
-                                               " AND (lifetime_earnings < ? OR (lifetime_earnings = ? AND id > ?))"
-                                               " ORDER BY lifetime_earnings DESC, id ASC LIMIT 1")
+                                               " AND (ranked_lifetime < ? OR (ranked_lifetime = ? AND id > ?))"
+                                               " ORDER BY ranked_lifetime DESC, id ASC LIMIT 1")
                                     .arg(columns),
                                 {*player_id, mine, mine, *player_id});
             }
@@ -266,7 +337,7 @@ void GameApi::visit(const ApiRequest& request, const QJsonObject&, qint64 player
     }
     Sql& sql = reader();
     const auto shop = sql.row(QStringLiteral("SELECT shop_name, net_rate, popularity, active_branch, summary,"
-                                             " lifetime_earnings, branch_count, title_id, last_sync_at"
+                                             " ranked_lifetime, branch_count, title_id, last_sync_at"
                                              " FROM players WHERE id = ?"),
                               {*target});
     if (!shop) {

@@ -1,8 +1,11 @@
 #include "Migrations.h"
 
+#include "Log.h"
+#include "Names.h"
 #include "Sql.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QStringList>
 
 #include <stdexcept>
@@ -17,12 +20,36 @@ QString dialect_text(Dialect dialect, QString statement)
                                                 : QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT"));
     statement.replace(QLatin1String("{big}"), pg ? QLatin1String("BIGINT") : QLatin1String("INTEGER"));
     statement.replace(QLatin1String("{real}"), pg ? QLatin1String("DOUBLE PRECISION") : QLatin1String("REAL"));
+    statement.replace(QLatin1String("{least}"), pg ? QLatin1String("LEAST") : QLatin1String("MIN"));
+    statement.replace(QLatin1String("{greatest}"), pg ? QLatin1String("GREATEST") : QLatin1String("MAX"));
     return statement;
+}
+
+// Bound user names get their look-alike skeleton. Of names that already share one, the oldest
+// account keeps it and the others keep their names without one (they can still sign in, and no
+// new name can take the skeleton); a later step that changes the skeleton must fill it again.
+void fill_username_skeletons(Sql& sql)
+{
+    QSet<QString> taken;
+    for (const Row& row : sql.rows(QStringLiteral("SELECT id, username_key FROM players"
+                                                  " WHERE username_key IS NOT NULL ORDER BY id"))) {
+        const QString skeleton = Names::skeleton(row.value(1).toString());
+        if (taken.contains(skeleton)) {
+            Log::line(QStringLiteral("database: user name of player %1 looks like an older one, it keeps no skeleton")
+                          .arg(row.value(0).toLongLong()));
+            continue;
+        }
+        taken.insert(skeleton);
+        sql.exec(QStringLiteral("UPDATE players SET username_skeleton = ? WHERE id = ?"), {skeleton, row.value(0)});
+    }
+    sql.command(QStringLiteral("CREATE UNIQUE INDEX players_username_skeleton ON players (username_skeleton)"));
 }
 
 struct Step {
     int version;
     QStringList statements;
+    // Runs after the statements, for what SQL alone cannot compute.
+    void (*fill)(Sql&) = nullptr;
 };
 
 // Steps are never edited once released: a change of schema is a new step at the end.
@@ -106,6 +133,33 @@ const QList<Step>& steps()
              " price {real} NOT NULL,"
              " PRIMARY KEY (commodity_id, tick))",
          }},
+        {2,
+         {
+             // What each player holds from the exchange; players from before start with nothing.
+             "CREATE TABLE exchange_stock ("
+             " player_id {big} NOT NULL REFERENCES players(id),"
+             " commodity_id TEXT NOT NULL,"
+             " qty {big} NOT NULL CHECK (qty >= 0),"
+             " PRIMARY KEY (player_id, commodity_id))",
+         }},
+        {3,
+         {
+             // The ranking uses what the synced rates could have earned, not the claims. Claims
+             // stored before are held to what the rate on record (at most 1.2e14 a second) earns
+             // three times over the account's age, with an hour's rewards and 100 000 to start.
+             "ALTER TABLE players ADD COLUMN ranked_lifetime {real} NOT NULL DEFAULT 0",
+             "ALTER TABLE players ADD COLUMN ranked_rate {real} NOT NULL DEFAULT 0",
+             "UPDATE players SET ranked_rate = {greatest}(0, {least}(net_rate, 1.2e14))",
+             "UPDATE players SET ranked_lifetime = {least}(lifetime_earnings,"
+             " ranked_rate * (3 * {greatest}(0, last_sync_at - created_at) + 3600) + 100000)",
+             "DROP INDEX players_ranking",
+             "CREATE INDEX players_ranking_bounded ON players (ranked_lifetime DESC, id) WHERE last_sync_at > 0",
+         }},
+        {4,
+         {
+             "ALTER TABLE players ADD COLUMN username_skeleton TEXT",
+         },
+         fill_username_skeletons},
     };
     return all;
 }
@@ -141,6 +195,8 @@ int apply(Sql& sql)
                 continue;
             for (const QString& statement : step.statements)
                 sql.command(dialect_text(sql.dialect(), statement));
+            if (step.fill)
+                step.fill(sql);
             sql.exec(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"),
                      {step.version, QDateTime::currentSecsSinceEpoch()});
             version = step.version;

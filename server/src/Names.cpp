@@ -2,6 +2,9 @@
 
 #include <QList>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 bool is_dropped(char32_t cp)
@@ -32,6 +35,69 @@ bool is_mark(char32_t cp)
 {
     const QChar::Category c = QChar::category(cp);
     return c == QChar::Mark_NonSpacing || c == QChar::Mark_SpacingCombining || c == QChar::Mark_Enclosing;
+}
+
+// Characters drawn like a Latin letter or digit, after case folding (so the capitals of Greek and
+// Cyrillic arrive as their small letters: Cyrillic "н" stands for its capital, drawn like H).
+// Compatibility forms (full-width, mathematical letters) are already plain letters in the key.
+struct LookAlike {
+    char32_t from;
+    char32_t to;
+};
+constexpr LookAlike LOOK_ALIKES[] = {
+    {U'0', U'o'},    {U'1', U'i'},    {U'l', U'i'},    {0x0131, U'i'}, // dotless ı
+    {0x01C0, U'i'},  // ǀ
+    {0x0251, U'a'},  // ɑ
+    {0x0261, U'g'},  // ɡ
+    {0x0269, U'i'},  // ɩ
+    {0x03B1, U'a'},  // α
+    {0x03B2, U'b'},  // β
+    {0x03B3, U'y'},  // γ
+    {0x03B5, U'e'},  // ε
+    {0x03B6, U'z'},  // ζ
+    {0x03B7, U'h'},  // η
+    {0x03B9, U'i'},  // ι
+    {0x03BA, U'k'},  // κ
+    {0x03BC, U'm'},  // μ
+    {0x03BD, U'n'},  // ν
+    {0x03BF, U'o'},  // ο
+    {0x03C1, U'p'},  // ρ
+    {0x03C4, U't'},  // τ
+    {0x03C5, U'y'},  // υ
+    {0x03C7, U'x'},  // χ
+    {0x03F2, U'c'},  // ϲ
+    {0x03F3, U'j'},  // ϳ
+    {0x0430, U'a'},  // а
+    {0x0432, U'b'},  // в
+    {0x0435, U'e'},  // е
+    {0x043A, U'k'},  // к
+    {0x043C, U'm'},  // м
+    {0x043D, U'h'},  // н
+    {0x043E, U'o'},  // о
+    {0x0440, U'p'},  // р
+    {0x0441, U'c'},  // с
+    {0x0442, U't'},  // т
+    {0x0443, U'y'},  // у
+    {0x0445, U'x'},  // х
+    {0x0455, U's'},  // ѕ
+    {0x0456, U'i'},  // і
+    {0x0458, U'j'},  // ј
+    {0x04AF, U'y'},  // ү
+    {0x04BB, U'h'},  // һ
+    {0x04CF, U'i'},  // ӏ
+    {0x0501, U'd'},  // ԁ
+    {0x051B, U'q'},  // ԛ
+    {0x051D, U'w'},  // ԝ
+    {0x0585, U'o'},  // Armenian օ
+};
+
+char32_t look_alike(char32_t cp)
+{
+    static_assert(std::is_sorted(std::begin(LOOK_ALIKES), std::end(LOOK_ALIKES),
+                                 [](const LookAlike& a, const LookAlike& b) { return a.from < b.from; }));
+    const auto it = std::lower_bound(std::begin(LOOK_ALIKES), std::end(LOOK_ALIKES), cp,
+                                     [](const LookAlike& row, char32_t c) { return row.from < c; });
+    return it != std::end(LOOK_ALIKES) && it->from == cp ? it->to : cp;
 }
 
 // The first `max` code points.
@@ -98,7 +164,25 @@ Checked check_user_name(const QString& raw)
     result.key = result.value.normalized(QString::NormalizationForm_KC)
                      .toCaseFolded()
                      .normalized(QString::NormalizationForm_KC);
+    result.skeleton = skeleton(result.key);
     return result;
+}
+
+QString skeleton(const QString& key)
+{
+    constexpr char32_t DOT_ABOVE = 0x0307;
+    QString out;
+    char32_t previous = 0;
+    // The decomposed İ is I and a dot above; on i and j (and what stands for them) the dot is
+    // the letter's own.
+    for (const uint cp : key.normalized(QString::NormalizationForm_D).toCaseFolded().toUcs4()) {
+        const char32_t shown = look_alike(cp);
+        if (shown == DOT_ABOVE && (previous == U'i' || previous == U'j'))
+            continue;
+        out.append(QChar::fromUcs4(shown));
+        previous = shown;
+    }
+    return out.normalized(QString::NormalizationForm_C);
 }
 
 QString password_error(const QString& password)

@@ -17,7 +17,8 @@ constexpr int CHAT_MAX = 200;
 
 struct Checked {
     QString value; // as shown
-    QString key;   // user names: what uniqueness and login compare
+    QString key;      // user names: what login compares
+    QString skeleton; // user names: what uniqueness compares (see skeleton())
     QString error; // empty when accepted
 };
 
@@ -31,7 +32,16 @@ QString clean_line(const QString& text);
 
 // A user name: trimmed, 3 to 24 characters of letters, digits, marks, "_", "-", "." and single
 // inner spaces. The key folds case and compatibility forms, so "Ali", "ALI" and "Ａｌｉ" are one name.
+// The skeleton is filled too.
 Checked check_user_name(const QString& raw);
+
+// What a user name looks like, for telling apart names that only look alike: the key (see above)
+// decomposed, each letter from another script that is drawn like a Latin letter or digit
+// replaced by it (Cyrillic "а" and Greek "α" are "a"), and composed again. Accents stay: "ş" and
+// "s" are two letters. Since names ignore case, a capital I is drawn like a small l, so i, l, 1,
+// I, and the Turkish dotless ı and dotted İ are all one letter; 0 and o are one too. A Turkish
+// player's "IŞIK" and "ışık" are the same name, as are "Ali", "AIi" and "A1i".
+QString skeleton(const QString& key);
 
 // Empty when the password is acceptable, else the refusal.
 QString password_error(const QString& password);

@@ -1,13 +1,19 @@
-// The server's rules that need no network: names and messages, exchange price steps, rate limits,
-// database URLs and the command line.
+// The server's rules that need no network: names and messages, exchange price steps, the ranking's
+// bounds, rate limits, database URLs and the command line.
 
 #include "DbConfig.h"
 #include "Exchange.h"
 #include "Names.h"
+#include "Ranking.h"
 #include "RateLimiter.h"
 #include "ServerOptions.h"
 
+#include "core/Economy.h"
+#include "core/GameConfig.h"
+
 #include <QtTest>
+
+#include <limits>
 
 class TestServerRules : public QObject {
     Q_OBJECT
@@ -15,10 +21,15 @@ class TestServerRules : public QObject {
 private slots:
     void user_names_data();
     void user_names();
+    void look_alike_names_data();
+    void look_alike_names();
     void clean_lines_data();
     void clean_lines();
     void price_steps_data();
     void price_steps();
+    void ranked_figures_data();
+    void ranked_figures();
+    void rate_ceiling_holds_the_best_shop();
     void rate_limiter();
     void database_urls_data();
     void database_urls();
@@ -54,6 +65,49 @@ void TestServerRules::user_names()
     QCOMPARE(checked.error.isEmpty(), accepted);
     if (accepted)
         QCOMPARE(checked.key, key);
+}
+
+void TestServerRules::look_alike_names_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("alike");
+    QTest::newRow("Cyrillic а") << QString::fromUtf8("\u0410li") << "Ali" << true;
+    QTest::newRow("Cyrillic е, о, р, с, х, у") << QString::fromUtf8("\u0435\u043E\u0440\u0441\u0445\u0443") << "eopcxy"
+                                             << true;
+    QTest::newRow("Cyrillic capitals drawn like Latin ones")
+        << QString::fromUtf8("\u041C\u0410\u041D\u0410\u0412") << "MAHAB" << true;
+    QTest::newRow("Cyrillic і and ј") << QString::fromUtf8("\u0456rem \u0458ale") << "irem jale" << true;
+    QTest::newRow("Greek ο") << QString::fromUtf8("B\u03BFra") << "Bora" << true;
+    QTest::newRow("Greek capitals") << QString::fromUtf8("\u0391\u039D\u039D\u0391") << "Anna" << true;
+    QTest::newRow("full-width") << QString::fromUtf8("\uFF22\uFF4F\uFF52\uFF41") << "bora" << true;
+    QTest::newRow("zero for o") << "B0ra" << "Bora" << true;
+    QTest::newRow("one and capital I for l") << "A1i" << "AIi" << true;
+    QTest::newRow("capital I for l") << "AIi" << "Ali" << true;
+    QTest::newRow("Turkish capitals") << QString::fromUtf8("IŞIK") << QString::fromUtf8("ışık") << true;
+    QTest::newRow("Turkish dotted capital") << QString::fromUtf8("İPEK") << "ipek" << true;
+    QTest::newRow("dotless and dotted i") << QString::fromUtf8("ılık") << "ilik" << true;
+    QTest::newRow("a dot over i adds nothing") << QString::fromUtf8("i\u0307pek") << "ipek" << true;
+    QTest::newRow("Cyrillic with a cedilla is ç") << QString::fromUtf8("\u0441\u0327am") << QString::fromUtf8("çam") << true;
+    QTest::newRow("another name") << "Ali" << "Veli" << false;
+    QTest::newRow("cedilla is a letter") << QString::fromUtf8("şeker") << "seker" << false;
+    QTest::newRow("umlaut is a letter") << QString::fromUtf8("Gül") << "Gul" << false;
+    QTest::newRow("breve is a letter") << QString::fromUtf8("Çiğdem") << QString::fromUtf8("Çigdem") << false;
+    QTest::newRow("other digits") << "manav2" << "manav3" << false;
+    QTest::newRow("a Cyrillic letter of its own") << QString::fromUtf8("\u0436ale") << "zale" << false;
+}
+
+void TestServerRules::look_alike_names()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, alike);
+    const Names::Checked a = Names::check_user_name(first);
+    const Names::Checked b = Names::check_user_name(second);
+    QVERIFY2(a.error.isEmpty() && b.error.isEmpty(), qPrintable(a.error + b.error));
+    QCOMPARE(a.skeleton == b.skeleton, alike);
+    // The skeleton is a function of the key: names that are one for login are one here too.
+    QCOMPARE(Names::skeleton(a.key), a.skeleton);
 }
 
 void TestServerRules::clean_lines_data()
@@ -96,6 +150,89 @@ void TestServerRules::price_steps()
     QFETCH(double, next);
     // Base price 40: the band is 20 to 80.
     QCOMPARE(ExchangeMath::next_price(price, 40.0, draw), next);
+}
+
+void TestServerRules::ranked_figures_data()
+{
+    // Before: ranked lifetime and rate and the seconds since; claimed: lifetime and rate; ranked:
+    // lifetime and rate. The rate ceiling is 1e9.
+    QTest::addColumn<double>("before_lifetime");
+    QTest::addColumn<double>("before_rate");
+    QTest::addColumn<qint64>("elapsed");
+    QTest::addColumn<double>("claimed_lifetime");
+    QTest::addColumn<double>("claimed_rate");
+    QTest::addColumn<double>("ranked_lifetime");
+    QTest::addColumn<double>("ranked_rate");
+    const double huge = 1e308;
+    QTest::newRow("first sync") << 0.0 << 0.0 << qint64(0) << 50'000.0 << 12.5 << 50'000.0 << 12.5;
+    QTest::newRow("first sync claims too much") << 0.0 << 0.0 << qint64(0) << huge << 12.5 << 145'000.0 << 12.5;
+    QTest::newRow("earned at the rate") << 1e6 << 100.0 << qint64(60) << 1e6 + 6'000 << 100.0 << 1e6 + 6'000 << 100.0;
+    QTest::newRow("more than three times the rate")
+        << 1e6 << 100.0 << qint64(60) << 1e7 << 100.0 << 1e6 + 100.0 * (180 + 3'600) + 100'000 << 100.0;
+    QTest::newRow("a new game ranks as it is") << 1e6 << 100.0 << qint64(60) << 10.0 << 1.0 << 10.0 << 1.0;
+    QTest::newRow("a rate may double every ten minutes")
+        << 1e9 << 20'000.0 << qint64(600) << 1e9 << 1e6 << 1e9 << 40'000.0;
+    QTest::newRow("a faster rate is held to that")
+        << 0.0 << 20'000.0 << qint64(600) << huge << 1e6 << 40'000.0 * (1'800 + 3'600) + 100'000 << 40'000.0;
+    QTest::newRow("small rates are free") << 0.0 << 0.0 << qint64(0) << 10.0 << 9'000.0 << 10.0 << 9'000.0;
+    QTest::newRow("no rate beyond the ceiling") << 1e12 << 1e9 << qint64(60) << 1e12 << 1e15 << 1e12 << 1e9;
+    QTest::newRow("a negative rate earns nothing")
+        << 1e6 << 0.0 << qint64(60) << huge << -50.0 << 1e6 + 100'000 << 0.0;
+    QTest::newRow("the rate falls, the last one still earned")
+        << 1e6 << 100.0 << qint64(60) << huge << 0.0 << 1e6 + 100.0 * (180 + 3'600) + 100'000 << 0.0;
+    QTest::newRow("a year away") << 1e6 << 100.0 << qint64(31'536'000) << huge << 1e8
+                                 << 1e6 + 1e8 * (3 * 31'536'000.0 + 3'600) + 100'000 << 1e8;
+}
+
+void TestServerRules::ranked_figures()
+{
+    QFETCH(double, before_lifetime);
+    QFETCH(double, before_rate);
+    QFETCH(qint64, elapsed);
+    QFETCH(double, claimed_lifetime);
+    QFETCH(double, claimed_rate);
+    QFETCH(double, ranked_lifetime);
+    QFETCH(double, ranked_rate);
+    const Ranking::Ranked ranked =
+        Ranking::rank({before_lifetime, before_rate}, elapsed, {claimed_lifetime, claimed_rate}, 1e9);
+    QCOMPARE(ranked.figures.lifetime, ranked_lifetime);
+    QCOMPARE(ranked.figures.rate, ranked_rate);
+    QCOMPARE(ranked.bounded, claimed_lifetime > ranked_lifetime);
+}
+
+void TestServerRules::rate_ceiling_holds_the_best_shop()
+{
+    // Every branch with every upgrade at its top, the staff at the ceiling's level, morale full,
+    // every cosmetic, the best title and the sun; the price policy as good as it gets.
+    const GameConfig config;
+    Economy::ShopContext shop;
+    shop.config = &config;
+    shop.owns_lale = shop.owns_neon = shop.owns_karabas = shop.owns_gold_awning = shop.owns_crimson_awning =
+        shop.owns_royal_outfit = shop.cemil_at_sahil = true;
+    for (const TitleDef& title : config.TITLES())
+        shop.title_bonus_pct = std::max(shop.title_bonus_pct, title.bonus_pct);
+    double best = 0;
+    for (const BranchDef& row : config.BRANCHES()) {
+        BranchState branch;
+        branch.id = row.id;
+        branch.unlocked = true;
+        branch.morale = 100;
+        branch.popularity = 100;
+        branch.upgrades = LevelMap(config.upgrade_ids());
+        for (const UpgradeDef& upgrade : config.UPGRADES())
+            branch.upgrades.set(upgrade.id, upgrade.max_level);
+        branch.staff = LevelMap(config.staff_ids());
+        for (const StaffDef& staff : config.STAFF_ROSTER())
+            branch.staff.set(staff.id, Ranking::STAFF_LEVEL_CEILING);
+        double branch_best = 0;
+        for (double policy = 0.5; policy <= 2.0; policy += 0.01) {
+            branch.price_policy = policy;
+            branch_best = std::max(branch_best, Economy::branch_net_rate(branch, shop));
+        }
+        best += branch_best;
+    }
+    const double ceiling = Ranking::rate_ceiling(config);
+    QVERIFY2(best <= ceiling && ceiling <= 10 * best, qPrintable(QStringLiteral("best %1, ceiling %2").arg(best).arg(ceiling)));
 }
 
 void TestServerRules::rate_limiter()
