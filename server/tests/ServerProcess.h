@@ -45,6 +45,8 @@ public:
 
     ~TestDatabase()
     {
+        // The test's own connection goes first, so the database it is on can be dropped quietly.
+        sql_.reset();
         if (!name_.isEmpty())
             admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name_));
     }
