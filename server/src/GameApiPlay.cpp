@@ -131,7 +131,7 @@ void GameApi::sync(const ApiRequest&, const QJsonObject& body, qint64 player_id,
     const QString active_branch = config_.branch_index(branch) >= 0 ? branch : config_.BRANCHES().first().id;
     const double popularity = ApiJson::real(body.value(QLatin1String("popularity")), DEFAULT_POPULARITY);
     const qint64 branch_count = std::clamp<qint64>(
-        ApiJson::whole(body.value(QLatin1String("branch_count")), 0, ApiJson::MAX_ID).value_or(1), 1,
+        ApiJson::whole(body.value(QLatin1String("branch_count")), -ApiJson::MAX_ID, ApiJson::MAX_ID).value_or(1), 1,
         config_.BRANCHES().size());
     const QString summary =
         QString::fromUtf8(ApiJson::compact(clean_summary(body.value(QLatin1String("summary_snapshot")))));

@@ -45,7 +45,10 @@ struct LookAlike {
     char32_t to;
 };
 constexpr LookAlike LOOK_ALIKES[] = {
-    {U'0', U'o'},    {U'1', U'i'},    {U'l', U'i'},    {0x0131, U'i'}, // dotless ı
+    {U'0', U'o'},
+    {U'1', U'i'},
+    {U'l', U'i'},    // a capital I folds to i and is drawn like l
+    {0x0131, U'i'},  // ı
     {0x01C0, U'i'},  // ǀ
     {0x0251, U'a'},  // ɑ
     {0x0261, U'g'},  // ɡ

@@ -31,7 +31,8 @@ double rate_ceiling(const GameConfig& config)
 Ranked rank(const Figures& previous, qint64 elapsed_s, const Figures& claimed, double rate_ceiling)
 {
     const double elapsed = double(std::clamp<qint64>(elapsed_s, 0, 86'400));
-    const double rate_cap = std::min(rate_ceiling, std::max(FREE_RATE, previous.rate * std::exp2(elapsed / RATE_DOUBLING_S)));
+    const double grown = previous.rate * std::exp2(elapsed / RATE_DOUBLING_S);
+    const double rate_cap = std::min(rate_ceiling, std::max(FREE_RATE, grown));
     const double rate = std::clamp(claimed.rate, 0.0, rate_cap);
     const double earned_s = double(std::max<qint64>(elapsed_s, 0)) * MARGIN + REWARD_S;
     const double bound = previous.lifetime + std::max(rate, previous.rate) * earned_s + ALLOWANCE;

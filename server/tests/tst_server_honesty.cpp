@@ -161,7 +161,8 @@ void TestServerHonesty::racing_trades_keep_the_stock()
     QVERIFY(servers.ok);
     const QString token = servers.api().guest("Hızlı Tüccar").first;
     const auto all_at_once = [&](const QString& side, int count) {
-        return servers.post_all("/api/borsa/trade", QList<std::pair<QJsonObject, QString>>(count, {trade(side, "karpuz", 1), token}));
+        const std::pair<QJsonObject, QString> call{trade(side, "karpuz", 1), token};
+        return servers.post_all("/api/borsa/trade", QList<std::pair<QJsonObject, QString>>(count, call));
     };
     // Buys at the same moment all count; of the sells racing for the units each unit sells once.
     QCOMPARE(all_at_once("buy", 12).count(200), 12);
@@ -238,8 +239,8 @@ void TestServerHonesty::impossible_lifetime_is_ranked_at_the_bound()
     // The save is the player's, as sent; what others see is the ranked figure.
     QCOMPARE(api.post("/api/auth/guest", {{"device_id", device}}).json.value("save_data").toObject(), save);
     QCOMPARE(ranked_of(api, id), ranked);
-    QCOMPARE(api.get(QStringLiteral("/api/shop/visit?player_id=%1").arg(id), visitor).json.value("shop").toObject().value("lifetime_earnings").toDouble(),
-             ranked);
+    const Answer visit = api.get(QStringLiteral("/api/shop/visit?player_id=%1").arg(id), visitor);
+    QCOMPARE(visit.json.value("shop").toObject().value("lifetime_earnings").toDouble(), ranked);
     const bool above = ranked > 144'000.0;
     QCOMPARE(api.get("/api/leaderboard").json.value("entries").toArray().at(0).toObject().value("player_id").toInteger(),
              above ? id : visitor_id);
