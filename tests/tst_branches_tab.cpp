@@ -10,7 +10,10 @@
 
 #include <QDir>
 #include <QImage>
+#include <QJsonObject>
 #include <QSignalSpy>
+
+#include <cmath>
 
 namespace {
 
@@ -67,6 +70,7 @@ private slots:
     void current_pin_lands_on_the_shop();
     void locked_pin_is_refused();
     void negative_net_rate_has_no_plus();
+    void overridden_multiplier_stays_on_screen();
     void rebuild_follows_the_language();
     void refresh_makes_no_widgets();
 
@@ -258,6 +262,23 @@ void TestBranchesTab::negative_net_rate_has_no_plus()
     QCOMPARE(foot, f.text("staff_net") + ": " + f.rate(rate));
     QVERIFY(foot.contains(QLatin1Char('-')));
     QVERIFY(!foot.contains(QLatin1Char('+')));
+}
+
+// An updater override of 1e308 used to show its 309 digits on the card and an income of "+0".
+void TestBranchesTab::overridden_multiplier_stays_on_screen()
+{
+    Fixture f;
+    f.services->config()->apply_ota_override(
+        QJsonObject{{"branch_multipliers", QJsonObject{{"mahalle", 1e308}, {"carsi", -1e308}}}});
+    f.tab->refresh_full();
+    f.settle();
+    const double rate = f.game().get_branch_net_rate(QStringLiteral("mahalle"));
+    QVERIFY(std::isfinite(rate) && rate > 0);
+    QCOMPARE(card_of(f, QStringLiteral("mahalle")).foot->text(), f.text("staff_net") + ": +" + f.rate(rate));
+    QVERIFY(f.label(f.text("branches_mult", {{"mult", "100.0"}})));
+    for (const BranchesTab::Card& card : f.tab->cards())
+        QVERIFY2(card.foot->parentWidget()->width() <= Fixture::TAB_WIDTH, qPrintable(card.row->id));
+    QVERIFY(f.tab->width() <= Fixture::TAB_WIDTH);
 }
 
 void TestBranchesTab::rebuild_follows_the_language()

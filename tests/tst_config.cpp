@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+
 // The catalogue's lookups and the configuration override.
 class TestConfig : public QObject {
     Q_OBJECT
@@ -18,6 +20,9 @@ private slots:
     void override_commodities();
     void override_titles_branches_festival_announcement();
     void override_ignores_wrong_types();
+    void override_figures_are_bounded_data();
+    void override_figures_are_bounded();
+    void override_texts_are_bounded();
 };
 
 void TestConfig::tables_hold_their_rows()
@@ -170,6 +175,93 @@ void TestConfig::override_ignores_wrong_types()
     // A festival value of the wrong type falls back to the default where it is read.
     config.apply_ota_override(QJsonObject{{"festival", QJsonObject{{"base_tap", "lots"}}}});
     QCOMPARE(config.festival_base_tap(), 50.0);
+}
+
+// "figure" names what is read back: "branch ID", "commodity ID", "title ID" or "festival KEY".
+void TestConfig::override_figures_are_bounded_data()
+{
+    QTest::addColumn<QJsonObject>("data");
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<double>("expected");
+
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto mults = [](double mult) { return QJsonObject{{"branch_multipliers", QJsonObject{{"carsi", mult}}}}; };
+    QTest::newRow("multiplier past the largest") << mults(1e308) << "branch carsi" << 100.0;
+    QTest::newRow("multiplier of nothing") << mults(0) << "branch carsi" << 0.1;
+    QTest::newRow("negative multiplier") << mults(-3) << "branch carsi" << 0.1;
+    QTest::newRow("infinite multiplier refused") << mults(inf) << "branch carsi" << 2.4;
+    QTest::newRow("multiplier in range") << mults(7.5) << "branch carsi" << 7.5;
+
+    const auto listed = [](double price) {
+        return QJsonObject{{"commodities", QJsonArray{QJsonObject{{"id", "muz"}, {"base_price", price}}}}};
+    };
+    const auto priced = [](double price) {
+        return QJsonObject{{"commodity_base_prices", QJsonObject{{"muz", price}}}};
+    };
+    QTest::newRow("huge listed price") << listed(1e308) << "commodity muz" << 1e5;
+    QTest::newRow("negative listed price") << listed(-1e300) << "commodity muz" << 1.0;
+    QTest::newRow("free price") << priced(0) << "commodity muz" << 1.0;
+    QTest::newRow("infinite price refused") << priced(-inf) << "commodity muz" << 68.0;
+
+    const auto festival = [](const char* key, double value) {
+        return QJsonObject{{"festival", QJsonObject{{key, value}}}};
+    };
+    QTest::newRow("huge festival sale") << festival("base_tap", 1e308) << "festival base_tap" << 1e4;
+    QTest::newRow("festival goal of nothing") << festival("target_sales", 0) << "festival target_sales" << 100.0;
+    QTest::newRow("negative festival goal") << festival("target_sales", -1e308) << "festival target_sales" << 100.0;
+    QTest::newRow("infinite festival sale refused") << festival("base_tap", inf) << "festival base_tap" << 50.0;
+
+    const auto titles = [](const QJsonObject& thresholds) { return QJsonObject{{"title_thresholds", thresholds}}; };
+    QTest::newRow("last threshold past the largest") << titles({{"hal_krali", 1e308}}) << "title hal_krali" << 1e15;
+    QTest::newRow("threshold out of order refused") << titles({{"kose", 60000}}) << "title kose" << 5000.0;
+    QTest::newRow("negative threshold refused") << titles({{"kose", -5}}) << "title kose" << 5000.0;
+    QTest::newRow("clamped into disorder refused") << titles({{"sehir", 1e300}}) << "title sehir" << 5e6;
+    QTest::newRow("first title stays free") << titles({{"seyyar", 10}}) << "title seyyar" << 0.0;
+    QTest::newRow("one refused refuses all") << titles({{"kose", 1000}, {"mahalle", inf}}) << "title kose" << 5000.0;
+    QTest::newRow("moved together in order") << titles({{"kose", 60000}, {"mahalle", 70000}}) << "title kose" << 60000.0;
+}
+
+void TestConfig::override_figures_are_bounded()
+{
+    QFETCH(QJsonObject, data);
+    QFETCH(QString, figure);
+    QFETCH(double, expected);
+
+    GameConfig config;
+    config.apply_ota_override(data);
+    const QString kind = figure.section(' ', 0, 0);
+    const QString id = figure.section(' ', 1, 1);
+    double actual = -1;
+    if (kind == "branch")
+        actual = config.get_branch_def(id).profit_mult;
+    else if (kind == "commodity")
+        actual = config.get_commodity_def(id)->base_price;
+    else if (kind == "title") {
+        for (const TitleDef& title : config.TITLES())
+            if (title.id == id)
+                actual = title.req_earnings;
+    } else if (id == "base_tap")
+        actual = config.festival_base_tap();
+    else
+        actual = config.festival_target_sales();
+    QCOMPARE(actual, expected);
+
+    for (qsizetype i = 1; i < config.TITLES().size(); ++i)
+        QVERIFY(config.TITLES()[i].req_earnings > config.TITLES()[i - 1].req_earnings);
+}
+
+void TestConfig::override_texts_are_bounded()
+{
+    GameConfig config;
+    config.apply_ota_override(QJsonObject{
+        {"announcement", QJsonObject{{"tr", QString(5000, 'a')}, {"en", 12}}},
+        {"commodities", QJsonArray{QJsonObject{{"id", "nar"}, {"name_en", QString(1000, 'N')}}}},
+        {"festival", QJsonObject{{"name_tr", QString(1000, 'F')}}},
+    });
+    QCOMPARE(config.ANNOUNCEMENT().value("tr").toString(), QString(280, 'a'));
+    QVERIFY(!config.ANNOUNCEMENT().contains("en"));
+    QCOMPARE(config.get_commodity_def("nar")->name_en, QString(32, 'N'));
+    QCOMPARE(config.FESTIVAL_CONFIG().value("name_tr").toString(), QString(32, 'F'));
 }
 
 QTEST_GUILESS_MAIN(TestConfig)

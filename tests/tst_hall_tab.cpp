@@ -20,6 +20,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -165,6 +167,8 @@ private slots:
     void exchange_rows();
     void trade_buttons_data();
     void trade_buttons();
+    void hostile_quotes_data();
+    void hostile_quotes();
 
     void leaderboard_rows_data();
     void leaderboard_rows();
@@ -455,6 +459,60 @@ void TestHallTab::trade_buttons()
         const QJsonObject body = f.server.requests_to(QStringLiteral("/api/borsa/trade")).first().json();
         QCOMPARE(body, (QJsonObject{{"commodity_id", "domates"}, {"side", p.side}, {"qty", p.qty}}));
     }
+}
+
+// Quotes from a faulty server: a price that is no sound price shows as a dash and cannot be traded;
+// no figure grows wider than the screen, and the hall paints as fast as with honest quotes.
+void TestHallTab::hostile_quotes_data()
+{
+    QTest::addColumn<QByteArray>("quote");
+    QTest::addColumn<QString>("price"); // empty: a dash
+    QTest::addColumn<QString>("change");
+
+    QTest::newRow("negative price")
+        << QByteArray(R"({"id":"domates","price":-1e300,"change_pct":-1e300,"history":[40,-1e300]})") << ""
+        << "-100.0%";
+    QTest::newRow("price past the largest")
+        << QByteArray(R"({"id":"muz","price":1e308,"change_pct":1e300,"history":[-1e308,1e308]})") << "" << "+1000.0%";
+    QTest::newRow("price of nothing") << QByteArray(R"({"id":"nar","price":0,"history":[0,0]})") << "" << "+0.0%";
+    QTest::newRow("sound price, hostile history")
+        << QByteArray(R"({"id":"incir","price":95,"change_pct":2,"history":[1e308,-1e308,1e308,95]})") << "95 ₺"
+        << "+2.0%";
+}
+
+void TestHallTab::hostile_quotes()
+{
+    QFETCH(QByteArray, quote);
+    QFETCH(QString, price);
+    QFETCH(QString, change);
+
+    HallFixture f;
+    f.game().cash = 1e6;
+    const QJsonObject record = QJsonDocument::fromJson(quote).object();
+    const QString id = record.value("id").toString();
+    f.game().borsa_inventory[id] = 10;
+    f.answer("GET", QStringLiteral("/api/borsa"), {{"ok", true}, {"commodities", QJsonArray{record}}});
+    f.show_hall();
+    QWidget* row = f.body()->findChild<QWidget*>(QStringLiteral("borsa_") + id);
+    QVERIFY(row);
+
+    auto* price_label = f.named<UiLabel>(row, "price");
+    QVERIFY(price_label);
+    QCOMPARE(price_label->text(), price.isEmpty() ? QStringLiteral("—") : price);
+    QCOMPARE(f.named<RoundedPanel>(row, "change")->findChild<UiLabel*>()->text(), change);
+    for (const char* name : {"buy_1", "buy_5", "sell_1", "sell_5"})
+        QCOMPARE(f.named(row, name)->isEnabled(), !price.isEmpty());
+    for (const QString& text : f.label_texts(row))
+        QVERIFY2(text.size() < 40, qPrintable(text));
+    QVERIFY(row->width() <= f.ui->width());
+    for (double point : row->findChild<Sparkline*>()->points())
+        QVERIFY(std::isfinite(point));
+
+    QElapsedTimer timer;
+    timer.start();
+    for (int frame = 0; frame < 3; ++frame)
+        f.ui->grab();
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
 }
 
 // ---- Leaderboard --------------------------------------------------------------------------------

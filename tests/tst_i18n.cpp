@@ -112,6 +112,14 @@ void TestI18n::format_money_data()
     QTest::newRow("billions") << 3.75e9 << "3,75 Mr ₺" << "3.75B ₺";
     QTest::newRow("trillions") << 1.2e12 << "1,20 Tn ₺" << "1.20T ₺";
     QTest::newRow("quadrillions") << 7e15 << "7,00 Kt ₺" << "7.00Qa ₺";
+    QTest::newRow("just under the power form") << 999999999999999872.0 << "1000,00 Kt ₺" << "1000.00Qa ₺";
+    QTest::newRow("power form past the last unit") << 1e18 << "1,00e18 ₺" << "1.00e18 ₺";
+    QTest::newRow("power form of 1e30") << 1e30 << "1,00e30 ₺" << "1.00e30 ₺";
+    QTest::newRow("power form rounds its mantissa") << 1.2345e30 << "1,23e30 ₺" << "1.23e30 ₺";
+    QTest::newRow("power form rounds up to the next power") << 9.999e30 << "1,00e31 ₺" << "1.00e31 ₺";
+    QTest::newRow("largest doubles") << 1e308 << "1,00e308 ₺" << "1.00e308 ₺";
+    QTest::newRow("negative huge") << -1.7e308 << "-1,70e308 ₺" << "-1.70e308 ₺";
+    QTest::newRow("negative past the last unit") << -4.56e21 << "-4,56e21 ₺" << "-4.56e21 ₺";
     QTest::newRow("tiny negative") << -0.3 << "0 ₺" << "0 ₺";
     QTest::newRow("negative half") << -0.5 << "-1 ₺" << "-1 ₺";
     QTest::newRow("negative zero") << -0.0 << "0 ₺" << "0 ₺";
@@ -136,6 +144,8 @@ void TestI18n::format_rate_data()
     QTest::addColumn<QString>("en");
     QTest::newRow("lira") << 7.0 << "7 ₺/sn" << "7 ₺/s";
     QTest::newRow("thousands") << 1500.0 << "1,5 bin ₺/sn" << "1.5K ₺/s";
+    QTest::newRow("past the last unit") << 1e30 << "1,00e30 ₺/sn" << "1.00e30 ₺/s";
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "0 ₺/sn" << "0 ₺/s";
 }
 
 void TestI18n::format_rate()

@@ -109,6 +109,12 @@ private slots:
 
     void hostile_responses_data();
     void hostile_responses();
+    void answer_figures_are_bounded_data();
+    void answer_figures_are_bounded();
+    void sync_figures_are_bounded_data();
+    void sync_figures_are_bounded();
+    void trade_needs_a_sound_price_data();
+    void trade_needs_a_sound_price();
 };
 
 void TestOnlineServices::sync_body_describes_the_shop()
@@ -351,6 +357,7 @@ void TestOnlineServices::trade_settles_data()
     QTest::newRow("sell, total absent") << "sell" << QJsonValue(QJsonValue::Undefined) << 500.0 << 1200.0 << 5;
     QTest::newRow("sell, server total") << "sell" << QJsonValue(190.0) << 490.0 << 1190.0 << 5;
     QTest::newRow("sell, negative total") << "sell" << QJsonValue(-190.0) << 500.0 << 1200.0 << 5;
+    QTest::newRow("sell, total past the largest price") << "sell" << QJsonValue(1e308) << 300 + 5e9 << 1000 + 5e9 << 5;
 }
 
 void TestOnlineServices::trade_settles()
@@ -942,6 +949,181 @@ void TestOnlineServices::hostile_responses()
         QVERIFY2(it.value() >= 0, qPrintable(it.key()));
     const double price = online.price_of("domates");
     QVERIFY(std::isfinite(price) && price >= 0);
+}
+
+// What the cache keeps of a hostile record: `fetch` names the answer, `expected` the first record
+// of the cache (for a visit, the record shown).
+void TestOnlineServices::answer_figures_are_bounded_data()
+{
+    QTest::addColumn<QString>("fetch");
+    QTest::addColumn<QJsonObject>("record");
+    QTest::addColumn<QJsonObject>("expected");
+
+    const auto quote = [](QJsonObject fields) {
+        fields.insert("id", "domates");
+        return fields;
+    };
+    QTest::newRow("negative price") << "borsa" << quote({{"price", -1e300}, {"history", QJsonArray{40, 41}}})
+                                    << quote({{"price", 0}, {"history", QJsonArray{40, 41}}});
+    QTest::newRow("price past the largest") << "borsa" << quote({{"price", 1e308}}) << quote({{"price", 0}});
+    QTest::newRow("price of nothing stays nothing") << "borsa" << quote({{"price", 0}}) << quote({{"price", 0}});
+    QTest::newRow("largest price") << "borsa" << quote({{"price", 1e9}}) << quote({{"price", 1e9}});
+    QTest::newRow("price of the wrong type is left to the reader") << "borsa" << quote({{"price", "cheap"}})
+                                                                   << quote({{"price", "cheap"}});
+    QTest::newRow("history past the largest double")
+        << "borsa" << quote({{"price", 40}, {"history", QJsonArray{1e308, -1e308, "x", QJsonValue(), 40}}})
+        << quote({{"price", 40}, {"history", QJsonArray{1e9, 0, 40}}});
+    QJsonArray long_history;
+    QJsonArray latest;
+    for (int i = 0; i < 1000; ++i) {
+        long_history.append(i);
+        if (i >= 1000 - 32)
+            latest.append(i);
+    }
+    QTest::newRow("long history keeps the latest") << "borsa" << quote({{"price", 40}, {"history", long_history}})
+                                                   << quote({{"price", 40}, {"history", latest}});
+    QTest::newRow("huge rise") << "borsa" << quote({{"price", 40}, {"change_pct", 1e300}})
+                               << quote({{"price", 40}, {"change_pct", 1000}});
+    QTest::newRow("huge fall") << "borsa" << quote({{"price", 40}, {"change_pct", -1e300}})
+                               << quote({{"price", 40}, {"change_pct", -100}});
+
+    QTest::newRow("leader figures")
+        << "leaderboard" << QJsonObject{{"player_id", 3}, {"lifetime_earnings", 1e308}, {"net_rate", -1e308}, {"branch_count", 1e300}}
+        << QJsonObject{{"player_id", 3}, {"lifetime_earnings", 1e18}, {"net_rate", -1e15}, {"branch_count", 100}};
+    QTest::newRow("leader of no branches") << "leaderboard" << QJsonObject{{"player_id", 3}, {"branch_count", -5}}
+                                           << QJsonObject{{"player_id", 3}, {"branch_count", 1}};
+
+    QTest::newRow("listing figures")
+        << "listings" << QJsonObject{{"id", 1}, {"qty", 1e308}, {"unit_price", -5}, {"total_price", 1e308}}
+        << QJsonObject{{"id", 1}, {"qty", 1e6}, {"unit_price", 0}, {"total_price", 1e15}};
+    QTest::newRow("listing total from bounded figures")
+        << "listings" << QJsonObject{{"id", 1}, {"qty", 1e308}, {"unit_price", 1e308}}
+        << QJsonObject{{"id", 1}, {"qty", 1e6}, {"unit_price", 1e9}, {"total_price", 1e15}};
+
+    QTest::newRow("visited shop") << "visit" << QJsonObject{{"shop_name", "Komşu"}, {"net_rate", 1e308}, {"popularity", -1e300}}
+                                  << QJsonObject{{"shop_name", "Komşu"}, {"net_rate", 1e15}, {"popularity", 0}, {"player_id", 42}};
+}
+
+void TestOnlineServices::answer_figures_are_bounded()
+{
+    QFETCH(QString, fetch);
+    QFETCH(QJsonObject, record);
+    QFETCH(QJsonObject, expected);
+
+    OnlineFixture f;
+    f.answer("GET", "/api/borsa", ok({{"commodities", QJsonArray{record}}}));
+    f.answer("GET", "/api/leaderboard", ok({{"entries", QJsonArray{record}}}));
+    f.answer("GET", "/api/market/listings", ok({{"listings", QJsonArray{record}}}));
+    f.answer("GET", "/api/shop/visit", ok({{"shop", record}}));
+    OnlineManager& online = f.signed_in();
+    QSignalSpy borsa(&online, &OnlineManager::borsa_updated);
+    QSignalSpy leaders(&online, &OnlineManager::leaderboard_updated);
+    QSignalSpy market(&online, &OnlineManager::market_updated);
+    QSignalSpy visited(&online, &OnlineManager::shop_visited);
+
+    QJsonValue kept;
+    if (fetch == "borsa") {
+        online.fetch_borsa();
+        QVERIFY(borsa.wait(3000));
+        kept = online.cached_borsa.first();
+    } else if (fetch == "leaderboard") {
+        online.fetch_leaderboard();
+        QVERIFY(leaders.wait(3000));
+        kept = online.cached_leaderboard.first();
+    } else if (fetch == "listings") {
+        online.fetch_market_listings();
+        QVERIFY(market.wait(3000));
+        kept = online.cached_listings.first();
+    } else {
+        online.visit_shop(42);
+        QVERIFY(visited.wait(3000));
+        kept = visited.first().at(0).toJsonObject();
+    }
+    QCOMPARE(kept.toObject(), expected);
+}
+
+void TestOnlineServices::sync_figures_are_bounded_data()
+{
+    QTest::addColumn<QJsonObject>("response");
+    QTest::addColumn<double>("cash_gain");
+    QTest::addColumn<qint64>("offline_seconds");
+    QTest::addColumn<int>("gifts");
+
+    QTest::newRow("offline past the largest") << ok({{"offline_seconds", 1e300}, {"offline_earnings", 1e308}}) << 1e16
+                                              << qint64(43200) << 0;
+    QTest::newRow("offline within the range") << ok({{"offline_seconds", 43199}, {"offline_earnings", 9e15}}) << 9e15
+                                              << qint64(43199) << 0;
+    QTest::newRow("payout past the largest") << ok({{"market_payout_total", 1e308}}) << 1e16 << qint64(0) << 0;
+    QJsonArray many_gifts;
+    for (int i = 0; i < 5000; ++i)
+        many_gifts.append(i);
+    QTest::newRow("thousands of gifts") << ok({{"pending_gifts", many_gifts}}) << 0.0 << qint64(0) << 100;
+}
+
+void TestOnlineServices::sync_figures_are_bounded()
+{
+    QFETCH(QJsonObject, response);
+    QFETCH(double, cash_gain);
+    QFETCH(qint64, offline_seconds);
+    QFETCH(int, gifts);
+
+    OnlineFixture f;
+    f.answer("POST", "/api/save/sync", response);
+    f.game->lifetime_earnings = 1000;
+    OnlineManager& online = f.signed_in();
+    QSignalSpy synced(&online, &OnlineManager::save_synced);
+
+    online.sync_save();
+    QVERIFY(synced.wait(3000));
+
+    QCOMPARE(f.game->cash, 250 + cash_gain);
+    QCOMPARE(f.game->lifetime_earnings, 1000 + cash_gain);
+    QCOMPARE(f.game->pending_offline_seconds, offline_seconds);
+    QCOMPARE(f.game->golden_apples, 15 + gifts);
+    for (const QString& toast : f.toast_texts())
+        QVERIFY2(toast.size() < 80, qPrintable(toast));
+}
+
+void TestOnlineServices::trade_needs_a_sound_price_data()
+{
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<QJsonValue>("price");
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("buy at a negative price") << "buy" << QJsonValue(-1e300) << false;
+    QTest::newRow("sell at a negative price") << "sell" << QJsonValue(-1e300) << false;
+    QTest::newRow("buy at no price") << "buy" << QJsonValue(0) << false;
+    QTest::newRow("sell past the largest price") << "sell" << QJsonValue(1e300) << false;
+    QTest::newRow("buy at the largest price") << "buy" << QJsonValue(1e9) << true;
+    QTest::newRow("price of the wrong type: the fallback") << "sell" << QJsonValue("cheap") << true;
+}
+
+void TestOnlineServices::trade_needs_a_sound_price()
+{
+    QFETCH(QString, side);
+    QFETCH(QJsonValue, price);
+    QFETCH(bool, sent);
+
+    OnlineFixture f;
+    f.answer("POST", "/api/borsa/trade", ok());
+    f.game->cash = 2e9;
+    f.game->borsa_inventory["domates"] = 10;
+    OnlineManager& online = f.signed_in();
+    online.cached_borsa = QJsonArray{QJsonObject{{"id", "domates"}, {"price", price}}};
+    QSignalSpy feedback(&online, &OnlineManager::action_feedback);
+
+    QCOMPARE(online.is_tradable("domates"), sent);
+    online.trade_borsa("domates", side, 1);
+    if (sent)
+        QVERIFY(feedback.wait(3000));
+    else
+        OnlineFixture::settle();
+    QCOMPARE(f.server.count("/api/borsa/trade"), sent ? 1 : 0);
+    if (!sent) {
+        QCOMPARE(f.last_sound(), QStringLiteral("error"));
+        QCOMPARE(f.game->cash, 2e9);
+        QCOMPARE(f.game->borsa_inventory.value("domates"), 10);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOnlineServices)

@@ -438,6 +438,8 @@ void TestUiKit::text_fallbacks_data()
     QTest::newRow("money half away from zero") << "money" << -2.5 << "-3 ₺";
     QTest::newRow("money rounding to zero") << "money" << -0.4 << "0 ₺";
     QTest::newRow("money not a number") << "money" << std::numeric_limits<double>::quiet_NaN() << "0 ₺";
+    QTest::newRow("money past the last unit") << "money" << -1e308 << "-1,00e308 ₺";
+    QTest::newRow("rate past the last unit") << "rate" << 2.5e20 << "2,50e20 ₺/sn";
     QTest::newRow("rate") << "rate" << 7.5 << "8 ₺/sn";
     QTest::newRow("int") << "int" << 1234567.0 << "1234567";
     QTest::newRow("key") << "text" << 0.0 << "hud_day";

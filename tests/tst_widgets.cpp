@@ -3,23 +3,30 @@
 #include "core/ThemeManager.h"
 #include "ui/AwningStrip.h"
 #include "ui/ColorMath.h"
+#include "ui/KnobSlider.h"
 #include "ui/LuckyWheelCanvas.h"
 #include "ui/MoraleGauge.h"
 #include "ui/PriceGradientBar.h"
 #include "ui/Sparkline.h"
+#include "ui/UiProgressBar.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 
 namespace {
 
 constexpr double PI = std::numbers::pi;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
 
 const QColor GREEN(0x1E, 0x8E, 0x5A);
 const QColor GOLD(0xF2, 0xC9, 0x4C);
@@ -148,6 +155,11 @@ private slots:
     void sparkline_series_colours();
     void sparkline_paint_data();
     void sparkline_paint();
+    void sparkline_points_stay_inside_data();
+    void sparkline_points_stay_inside();
+
+    void hostile_figures_paint_quickly_data();
+    void hostile_figures_paint_quickly();
 };
 
 void TestWidgets::color_math_data()
@@ -663,6 +675,133 @@ void TestWidgets::sparkline_paint()
     const QColor fill = over(with_alpha(GREEN, 0.18), Qt::white);
     EXPECT_PIXEL(image, flat ? 47 : 24, 34, fill); // under the line
     EXPECT_PIXEL(image, 47, 2, Qt::white);        // above it
+}
+
+void TestWidgets::sparkline_points_stay_inside_data()
+{
+    QTest::addColumn<QList<double>>("series");
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<QPointF>("last"); // where the latest value sits; (-1, -1): anywhere inside
+
+    const QSizeF row(92, 34);
+    const QPointF anywhere(-1, -1);
+    QTest::newRow("range past the largest double") << QList<double>{-1e308, 1e308} << row << QPointF(88, 5);
+    QTest::newRow("largest doubles, falling") << QList<double>{1.7e308, 0, -1.7e308} << row << QPointF(88, 29);
+    QTest::newRow("not numbers") << QList<double>{NaN, INF, -INF, NaN} << row << QPointF(88, 29);
+    QTest::newRow("not numbers among prices") << QList<double>{40, NaN, 50, INF} << row << QPointF(88, 29);
+    QTest::newRow("tiny values") << QList<double>{5e-324, -5e-324, 1e-300} << row << anywhere;
+    QTest::newRow("one step of a huge price") << QList<double>{1e300, std::nextafter(1e300, INF)} << row << anywhere;
+    QTest::newRow("too small a widget") << QList<double>{0, 1e308} << QSizeF(1, 1) << anywhere;
+    QTest::newRow("no room at all") << QList<double>{-1e308, 1e308} << QSizeF(0, 0) << QPointF(0, 0);
+}
+
+void TestWidgets::sparkline_points_stay_inside()
+{
+    QFETCH(QList<double>, series);
+    QFETCH(QSizeF, size);
+    QFETCH(QPointF, last);
+
+    const QPolygonF line = sparkline_points(series, size);
+    QCOMPARE(line.size(), series.size());
+    for (const QPointF& p : line) {
+        QVERIFY2(std::isfinite(p.x()) && std::isfinite(p.y()), qPrintable(QStringLiteral("%1, %2").arg(p.x()).arg(p.y())));
+        QVERIFY(p.x() >= 0 && p.x() <= size.width());
+        QVERIFY(p.y() >= 0 && p.y() <= size.height());
+    }
+    if (last.x() >= 0) {
+        QCOMPARE(line.last().x(), last.x());
+        QCOMPARE(line.last().y(), last.y());
+    }
+    QVERIFY(sparkline_points({1e308}, size).isEmpty());
+}
+
+// Figures from outside (a server, a damaged save) reach these widgets; whatever they are, a paint
+// draws finite shapes and takes no longer than a normal one. A paint with a shape of no number
+// in it used to take seconds.
+void TestWidgets::hostile_figures_paint_quickly_data()
+{
+    QTest::addColumn<WidgetFactory>("make");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("green"); // a pixel the widget paints green, (-1, -1) when none is known
+
+    const QPoint none(-1, -1);
+    const auto spark = [](QList<double> series) {
+        return WidgetFactory([series] {
+            auto* widget = new Sparkline;
+            widget->set_series(series, true);
+            return widget;
+        });
+    };
+    QList<double> many(1'000'000);
+    for (qsizetype i = 0; i < many.size(); ++i)
+        many[i] = (i % 2 ? 1e308 : -1e308);
+    // The latest value's dot: at the top right for the highest value, at the bottom right for the lowest.
+    QTest::newRow("sparkline past the largest double") << spark({-1e308, 1e308}) << QSize(92, 34) << QPoint(88, 5);
+    QTest::newRow("sparkline of no numbers") << spark({NaN, INF, -INF}) << QSize(92, 34) << none;
+    QTest::newRow("sparkline of no numbers among prices") << spark({NaN, 40, INF, 30}) << QSize(92, 34) << QPoint(88, 29);
+    QTest::newRow("sparkline of a million points") << spark(many) << QSize(92, 34) << QPoint(88, 5);
+    for (double figure : {NaN, INF, -INF, 1e308, -1e308}) {
+        const QString what = QString::number(figure);
+        QTest::addRow("morale %s", qPrintable(what)) << WidgetFactory([figure] {
+            auto* gauge = new MoraleGauge;
+            gauge->set_morale(figure);
+            return gauge;
+        }) << QSize(96, 96) << none;
+        QTest::addRow("price bar %s", qPrintable(what)) << WidgetFactory([figure] {
+            auto* bar = new PriceGradientBar;
+            bar->set_ratio(figure);
+            return bar;
+        }) << QSize(280, 12) << none;
+        QTest::addRow("progress bar %s", qPrintable(what)) << WidgetFactory([figure] {
+            auto* bar = new UiProgressBar(GREEN, GOLD, 10, 5);
+            bar->set_value(figure);
+            return bar;
+        }) << QSize(200, 10) << none;
+        QTest::addRow("wheel %s", qPrintable(what)) << WidgetFactory([figure] {
+            auto* wheel = new LuckyWheelCanvas;
+            wheel->set_angle(figure);
+            return wheel;
+        }) << QSize(248, 248) << none;
+    }
+    QImage knob(QSize(20, 20), QImage::Format_ARGB32);
+    knob.fill(Qt::white);
+    for (const int value : {INT_MIN, 0, INT_MAX}) {
+        QTest::addRow("slider over every int at %d", value) << WidgetFactory([knob, value] {
+            auto* slider = new KnobSlider(knob);
+            slider->setRange(INT_MIN, INT_MAX);
+            slider->setValue(value);
+            return slider;
+        }) << QSize(200, 30) << none;
+    }
+}
+
+void TestWidgets::hostile_figures_paint_quickly()
+{
+    QFETCH(WidgetFactory, make);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, green);
+
+    const std::unique_ptr<QWidget> widget(make());
+    if (auto* wheel = qobject_cast<LuckyWheelCanvas*>(widget.get()))
+        QVERIFY(std::isfinite(wheel->wheel_angle()));
+    if (auto* spark = qobject_cast<Sparkline*>(widget.get())) {
+        QVERIFY(spark->points().size() <= Sparkline::MAX_POINTS);
+        for (double p : spark->points())
+            QVERIFY(std::isfinite(p));
+    }
+    if (auto* slider = qobject_cast<KnobSlider*>(widget.get())) {
+        slider->resize(size);
+        const QPoint centre = slider->knob_centre(slider->value());
+        QVERIFY2(centre.x() >= 10 && centre.x() <= size.width() - 10, qPrintable(QString::number(centre.x())));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QImage image;
+    for (int frame = 0; frame < 3; ++frame)
+        image = paint(*widget, size);
+    QVERIFY2(timer.elapsed() < 1500, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    if (green.x() >= 0)
+        EXPECT_PIXEL(image, green.x(), green.y(), GREEN);
 }
 
 QTEST_MAIN(TestWidgets)

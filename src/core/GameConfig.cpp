@@ -2,6 +2,10 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 namespace {
 
 QList<TitleDef> builtin_titles()
@@ -181,6 +185,36 @@ double number_or(const QJsonObject& object, const char* key, double fallback)
     return value.isDouble() ? value.toDouble() : fallback;
 }
 
+// What an override may set: a number outside its range is clamped into it, one that is not finite
+// is refused. The title thresholds are refused as a whole unless the first stays 0 and each is
+// above the one before, as the title lookups need. Texts are cut to their longest.
+struct OverrideBound {
+    double min;
+    double max;
+};
+//                                                      min    max
+constexpr OverrideBound FESTIVAL_BASE_TAP             {1,     1e4};
+constexpr OverrideBound FESTIVAL_TARGET_SALES         {100,   1e9};
+constexpr OverrideBound TITLE_THRESHOLD               {0,     1e15};
+constexpr OverrideBound COMMODITY_BASE_PRICE          {1,     1e5};
+constexpr OverrideBound BRANCH_MULTIPLIER             {0.1,   100};
+constexpr qsizetype ANNOUNCEMENT_MAX_CHARS = 280;
+constexpr qsizetype NAME_MAX_CHARS = 32; // commodity and festival names
+
+std::optional<double> bounded(const QJsonValue& value, OverrideBound bound)
+{
+    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+        return std::nullopt;
+    return std::clamp(value.toDouble(), bound.min, bound.max);
+}
+
+std::optional<QString> bounded_text(const QJsonValue& value, qsizetype max_chars)
+{
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString().left(max_chars);
+}
+
 } // namespace
 
 GameConfig::GameConfig(QObject* parent)
@@ -252,19 +286,48 @@ void GameConfig::apply_ota_override(const QJsonObject& data)
 
     if (const QJsonValue festival = data.value(QLatin1String("festival")); festival.isObject()) {
         const QJsonObject changes = festival.toObject();
-        for (auto it = changes.begin(); it != changes.end(); ++it)
-            festival_.insert(it.key(), it.value());
+        for (auto it = changes.begin(); it != changes.end(); ++it) {
+            const QString& key = it.key();
+            QJsonValue value = it.value();
+            if (key == QLatin1String("base_tap") || key == QLatin1String("target_sales")) {
+                // Of the wrong type it is kept: the default then applies where it is read.
+                if (value.isDouble()) {
+                    const auto number = bounded(value, key == QLatin1String("base_tap") ? FESTIVAL_BASE_TAP
+                                                                                        : FESTIVAL_TARGET_SALES);
+                    if (!number)
+                        continue;
+                    value = *number;
+                }
+            } else if (value.isString()) {
+                value = value.toString().left(NAME_MAX_CHARS);
+            }
+            festival_.insert(key, value);
+        }
     }
 
-    if (const QJsonValue announcement = data.value(QLatin1String("announcement")); announcement.isObject())
-        announcement_ = announcement.toObject();
+    if (const QJsonValue announcement = data.value(QLatin1String("announcement")); announcement.isObject()) {
+        QJsonObject texts;
+        const QJsonObject given = announcement.toObject();
+        for (auto it = given.begin(); it != given.end(); ++it) {
+            if (const auto text = bounded_text(it.value(), ANNOUNCEMENT_MAX_CHARS))
+                texts.insert(it.key(), *text);
+        }
+        announcement_ = texts;
+    }
 
     if (const QJsonValue thresholds = data.value(QLatin1String("title_thresholds")); thresholds.isObject()) {
         const QJsonObject map = thresholds.toObject();
-        for (TitleDef& title : titles_) {
+        QList<double> wanted;
+        bool sound = true;
+        for (const TitleDef& title : titles_) {
             const QJsonValue value = map.value(title.id);
-            if (value.isDouble())
-                title.req_earnings = value.toDouble();
+            const auto threshold = value.isDouble() ? bounded(value, TITLE_THRESHOLD) : title.req_earnings;
+            sound = sound && threshold && (wanted.isEmpty() ? *threshold == 0 : *threshold > wanted.last());
+            wanted.append(threshold.value_or(0));
+        }
+        if (sound) {
+            for (qsizetype i = 0; i < titles_.size(); ++i)
+                titles_[i].req_earnings = wanted[i];
         }
     }
 
@@ -277,28 +340,26 @@ void GameConfig::apply_ota_override(const QJsonObject& data)
             CommodityDef* row = find_row(commodities_, item.value(QLatin1String("id")).toString());
             if (!row)
                 continue;
-            if (const QJsonValue price = item.value(QLatin1String("base_price")); price.isDouble())
-                row->base_price = price.toDouble();
-            if (const QJsonValue name = item.value(QLatin1String("name_tr")); name.isString())
-                row->name_tr = name.toString();
-            if (const QJsonValue name = item.value(QLatin1String("name_en")); name.isString())
-                row->name_en = name.toString();
+            if (const auto price = bounded(item.value(QLatin1String("base_price")), COMMODITY_BASE_PRICE))
+                row->base_price = *price;
+            if (const auto name = bounded_text(item.value(QLatin1String("name_tr")), NAME_MAX_CHARS))
+                row->name_tr = *name;
+            if (const auto name = bounded_text(item.value(QLatin1String("name_en")), NAME_MAX_CHARS))
+                row->name_en = *name;
         }
     } else if (const QJsonValue prices = data.value(QLatin1String("commodity_base_prices")); prices.isObject()) {
         const QJsonObject map = prices.toObject();
         for (CommodityDef& row : commodities_) {
-            const QJsonValue value = map.value(row.id);
-            if (value.isDouble())
-                row.base_price = value.toDouble();
+            if (const auto price = bounded(map.value(row.id), COMMODITY_BASE_PRICE))
+                row.base_price = *price;
         }
     }
 
     if (const QJsonValue multipliers = data.value(QLatin1String("branch_multipliers")); multipliers.isObject()) {
         const QJsonObject map = multipliers.toObject();
         for (BranchDef& row : branches_) {
-            const QJsonValue value = map.value(row.id);
-            if (value.isDouble())
-                row.profit_mult = value.toDouble();
+            if (const auto mult = bounded(map.value(row.id), BRANCH_MULTIPLIER))
+                row.profit_mult = *mult;
         }
     }
 

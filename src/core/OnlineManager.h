@@ -103,6 +103,11 @@ public:
 
     // Price of one unit on the exchange: the cached quote, else the catalogue's base price.
     double price_of(const QString& commodity_id) const;
+    // A commodity whose quote holds a number that is no sound price is not traded; without a quote,
+    // or with a price of the wrong type, price_of's fallback stands.
+    bool is_tradable(const QString& commodity_id) const;
+    // An exchange price the game trades at: above 0, at most 10^9.
+    static bool is_sound_price(double price);
 
     QString auth_path() const;
     QString server_override_path() const;

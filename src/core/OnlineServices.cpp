@@ -20,6 +20,47 @@ constexpr double FALLBACK_PRICE = 40.0;
 constexpr qint64 SYNC_MIN_OFFLINE_SECONDS = 120;
 constexpr double SYNC_MIN_OFFLINE_EARNINGS = 5.0;
 
+// What a server answer may set. A figure outside its range is clamped into it, except an exchange
+// price: one outside its range is no price at all (0), so the hall shows none and the commodity
+// cannot be traded. The money ranges are those the reference server can reach: a market listing
+// holds at most 10^6 units at 10^9 each, a seller at most 10 listings.
+struct AnswerRange {
+    double min;
+    double max;
+};
+//                                                min      max
+constexpr AnswerRange QUOTE_PRICE              {0,       1e9};  // above 0, else refused
+constexpr AnswerRange QUOTE_HISTORY_POINT      {0,       1e9};
+constexpr AnswerRange QUOTE_CHANGE_PCT         {-100,    1000};
+constexpr AnswerRange TRADE_UNIT_TOTAL         {0,       1e9};  // per unit traded
+constexpr AnswerRange OFFLINE_SECONDS          {0,       double(GameState::OFFLINE_CAP_SECONDS)};
+constexpr AnswerRange OFFLINE_EARNINGS         {0,       1e16};
+constexpr AnswerRange MARKET_PAYOUT            {0,       1e16};
+constexpr AnswerRange PENDING_GIFTS            {0,       100};
+constexpr AnswerRange LEADER_EARNINGS          {0,       1e18};
+constexpr AnswerRange LEADER_NET_RATE          {-1e15,   1e15};
+constexpr AnswerRange LEADER_BRANCHES          {1,       100};
+constexpr AnswerRange LISTING_QTY              {1,       1e6};
+constexpr AnswerRange LISTING_UNIT_PRICE       {0,       1e9};
+constexpr AnswerRange LISTING_TOTAL_PRICE      {0,       1e15};
+constexpr AnswerRange SHOP_POPULARITY          {0,       1000};
+constexpr AnswerRange SHOP_NET_RATE            {-1e15,   1e15};
+constexpr qsizetype QUOTE_HISTORY_POINTS = 32; // the latest ones
+
+double clamped(double value, AnswerRange range) { return std::clamp(value, range.min, range.max); }
+
+// A number under `key` is clamped into its range; anything else is left for the reader to refuse.
+void clamp_figure(QJsonObject& record, const char* key, AnswerRange range)
+{
+    const QJsonValue value = record.value(QLatin1String(key));
+    if (!value.isDouble())
+        return;
+    const double number = value.toDouble();
+    const double bounded = std::isfinite(number) ? clamped(number, range) : range.min;
+    if (bounded != number)
+        record.insert(QLatin1String(key), bounded);
+}
+
 // A price or a total from the server counts only when it is a finite amount of at least 0.
 double amount_or(const QJsonValue& value, double fallback)
 {
@@ -30,6 +71,39 @@ double amount_or(const QJsonValue& value, double fallback)
 }
 
 QJsonArray array_or_empty(const QJsonValue& value) { return value.isArray() ? value.toArray() : QJsonArray(); }
+
+QJsonValue bounded_quote(const QJsonValue& row)
+{
+    if (!row.isObject())
+        return row;
+    QJsonObject quote = row.toObject();
+    if (const QJsonValue price = quote.value(QLatin1String("price")); price.isDouble() && !OnlineManager::is_sound_price(price.toDouble()))
+        quote.insert(QLatin1String("price"), 0.0);
+    clamp_figure(quote, "change_pct", QUOTE_CHANGE_PCT);
+    if (const QJsonValue history = quote.value(QLatin1String("history")); history.isArray()) {
+        const QJsonArray given = history.toArray();
+        QJsonArray points;
+        for (qsizetype i = std::max<qsizetype>(0, given.size() - QUOTE_HISTORY_POINTS); i < given.size(); ++i) {
+            if (given.at(i).isDouble() && std::isfinite(given.at(i).toDouble()))
+                points.append(clamped(given.at(i).toDouble(), QUOTE_HISTORY_POINT));
+        }
+        if (points != given)
+            quote.insert(QLatin1String("history"), points);
+    }
+    return quote;
+}
+
+QJsonValue bounded_leader(const QJsonValue& row)
+{
+    if (!row.isObject())
+        return row;
+    QJsonObject entry = row.toObject();
+    clamp_figure(entry, "lifetime_earnings", LEADER_EARNINGS);
+    clamp_figure(entry, "cash", LEADER_EARNINGS);
+    clamp_figure(entry, "net_rate", LEADER_NET_RATE);
+    clamp_figure(entry, "branch_count", LEADER_BRANCHES);
+    return entry;
+}
 
 // A listing may name three keys differently ("listing_id", "player_id", "shop_name"); the cache adds
 // the usual names, so screens read one set of keys.
@@ -45,6 +119,9 @@ QJsonValue normalised_listing(const QJsonValue& row)
     alias("id", "listing_id");
     alias("seller_id", "player_id");
     alias("seller_name", "shop_name");
+    clamp_figure(listing, "qty", LISTING_QTY);
+    clamp_figure(listing, "unit_price", LISTING_UNIT_PRICE);
+    clamp_figure(listing, "total_price", LISTING_TOTAL_PRICE);
     const QJsonValue unit_price = listing.value(QLatin1String("unit_price"));
     const QJsonValue qty = listing.value(QLatin1String("qty"));
     if (!listing.contains(QLatin1String("total_price")) && unit_price.isDouble() && qty.isDouble())
@@ -122,6 +199,8 @@ double OnlineManager::money_headroom() const
 void OnlineManager::credit(double amount)
 {
     GameState& game = *deps_.game;
+    if (!(amount > 0))
+        return;
     const double added = std::min(amount, money_headroom());
     game.cash += added;
     game.lifetime_earnings += added;
@@ -142,6 +221,20 @@ double OnlineManager::price_of(const QString& commodity_id) const
     }
     const CommodityDef* commodity = deps_.config ? deps_.config->get_commodity_def(commodity_id) : nullptr;
     return commodity && commodity->base_price > 0 ? commodity->base_price : FALLBACK_PRICE;
+}
+
+bool OnlineManager::is_sound_price(double price) { return price > QUOTE_PRICE.min && price <= QUOTE_PRICE.max; }
+
+bool OnlineManager::is_tradable(const QString& commodity_id) const
+{
+    for (const QJsonValue& row : cached_borsa) {
+        const QJsonObject quote = row.toObject();
+        if (quote.value(QLatin1String("id")).toString() == commodity_id) {
+            const QJsonValue price = quote.value(QLatin1String("price"));
+            return !price.isDouble() || is_sound_price(price.toDouble());
+        }
+    }
+    return true;
 }
 
 // ---- Save sync ---------------------------------------------------------------------------------------
@@ -182,15 +275,16 @@ void OnlineManager::sync_save()
     _request("POST", QStringLiteral("/api/save/sync"), body, [this](bool ok, const QJsonObject& response) {
         if (ok) {
             GameState& game = *deps_.game;
-            const qint64 seconds = json_whole(response.value(QLatin1String("offline_seconds")));
-            const double earnings = json_real(response.value(QLatin1String("offline_earnings")));
+            const qint64 seconds = qint64(clamped(double(json_whole(response.value(QLatin1String("offline_seconds")))),
+                                                  OFFLINE_SECONDS));
+            const double earnings = clamped(json_real(response.value(QLatin1String("offline_earnings"))), OFFLINE_EARNINGS);
             // An award still waiting for the player is never overwritten by a newer one. The award is
             // added as it is, so an absurd one is cut to what keeps the money a finite number.
             if (seconds >= SYNC_MIN_OFFLINE_SECONDS && earnings > SYNC_MIN_OFFLINE_EARNINGS
                 && !(game.pending_offline_amount > 0))
                 game.apply_offline_earnings(seconds, std::min(earnings, money_headroom()));
 
-            const double payout = json_real(response.value(QLatin1String("market_payout_total")));
+            const double payout = clamped(json_real(response.value(QLatin1String("market_payout_total"))), MARKET_PAYOUT);
             if (payout > 0) {
                 credit(payout);
                 toast(text(QStringLiteral("hal_payout_toast"), {{"amount", money_text(payout)}}), false);
@@ -198,7 +292,8 @@ void OnlineManager::sync_save()
             }
 
             const QJsonValue gifts = response.value(QLatin1String("pending_gifts"));
-            if (const qint64 n = gifts.isArray() ? gifts.toArray().size() : 0; n > 0) {
+            if (const qint64 n = qint64(clamped(gifts.isArray() ? double(gifts.toArray().size()) : 0.0, PENDING_GIFTS));
+                n > 0) {
                 game.golden_apples = GameState::add_count(game.golden_apples, n);
                 game.daily_free_tea_left = GameState::add_count(game.daily_free_tea_left, n);
                 toast(text(QStringLiteral("hal_gift_toast"), {{"count", n}, {"apples", n}}), false);
@@ -228,7 +323,10 @@ void OnlineManager::fetch_borsa()
             const QJsonValue commodities = response.value(QLatin1String("commodities"));
             if (!ok || !commodities.isArray())
                 return;
-            cached_borsa = commodities.toArray();
+            QJsonArray quotes;
+            for (const QJsonValue& row : commodities.toArray())
+                quotes.append(bounded_quote(row));
+            cached_borsa = quotes;
             emit borsa_updated(cached_borsa);
         },
         false);
@@ -239,6 +337,10 @@ void OnlineManager::trade_borsa(const QString& commodity_id, const QString& side
     const bool buying = side == QLatin1String("buy");
     if (!deps_.game || qty <= 0 || (!buying && side != QLatin1String("sell")))
         return;
+    if (!is_tradable(commodity_id)) {
+        play("error");
+        return;
+    }
     const double estimate = price_of(commodity_id) * qty;
     if (buying && deps_.game->cash < estimate) {
         refuse_locally();
@@ -253,7 +355,8 @@ void OnlineManager::trade_borsa(const QString& commodity_id, const QString& side
     _request("POST", QStringLiteral("/api/borsa/trade"), body,
              [this, commodity_id, buying, qty, estimate](bool ok, const QJsonObject& response) {
                  if (ok) {
-                     const double total = amount_or(response.value(QLatin1String("total")), estimate);
+                     const double total = std::min(amount_or(response.value(QLatin1String("total")), estimate),
+                                                   TRADE_UNIT_TOTAL.max * qty);
                      if (buying) {
                          deps_.game->cash = std::max(0.0, deps_.game->cash - total);
                          change_stock(commodity_id, qty);
@@ -280,7 +383,10 @@ void OnlineManager::fetch_leaderboard()
         [this](bool ok, const QJsonObject& response) {
             if (!ok)
                 return;
-            cached_leaderboard = array_or_empty(response.value(QLatin1String("entries")));
+            QJsonArray entries;
+            for (const QJsonValue& row : array_or_empty(response.value(QLatin1String("entries"))))
+                entries.append(bounded_leader(row));
+            cached_leaderboard = entries;
             cached_rival = response.value(QLatin1String("rival")).toObject();
             if (!cached_rival.isEmpty() && deps_.game)
                 deps_.game->rival_info = cached_rival;
@@ -299,6 +405,8 @@ void OnlineManager::visit_shop(qint64 target_player_id)
                      // shop it belongs to.
                      QJsonObject record = shop.toObject();
                      record.insert(QStringLiteral("player_id"), target_player_id);
+                     clamp_figure(record, "popularity", SHOP_POPULARITY);
+                     clamp_figure(record, "net_rate", SHOP_NET_RATE);
                      emit shop_visited(record);
                  }
                  emit action_feedback(ok, QStringLiteral("visit_shop"), response);

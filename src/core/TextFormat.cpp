@@ -23,7 +23,7 @@ constexpr std::array<MoneyUnit, 5> kMoneyUnits{{
     {1e9, 1e4, 2, " Mn", "M"},
     {1e12, 1e7, 2, " Mr", "B"},
     {1e15, 1e10, 2, " Tn", "T"},
-    {HUGE_VAL, 1e13, 2, " Kt", "Qa"},
+    {POWER_FORM_FROM, 1e13, 2, " Kt", "Qa"},
 }};
 
 const QString kLira = QStringLiteral(" ₺");
@@ -63,6 +63,9 @@ QString format_money(double amount, bool english)
         return sign + QString::number(whole, 'f', 0) + kLira;
     }
 
+    // Past the last unit the digits of a ruinous fortune would outgrow every label.
+    if (v >= POWER_FORM_FROM)
+        return format_power(amount, english) + kLira;
     for (const MoneyUnit& row : kMoneyUnits) {
         if (v >= row.bound)
             continue;
@@ -74,6 +77,15 @@ QString format_money(double amount, bool english)
             + QLatin1String(english ? row.unit_en : row.unit_tr) + kLira;
     }
     Q_UNREACHABLE();
+}
+
+QString format_power(double amount, bool english)
+{
+    QString text = QString::number(amount, 'e', 2); // "-1.23e+45", "1.00e-05"
+    text.replace(QLatin1String("e+"), QLatin1String("e"));
+    if (!english)
+        text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
 }
 
 QString format_rate(double amount, bool english)

@@ -9,8 +9,16 @@ namespace TextFormat {
 // Digits grouped by three with "." in both languages: 1234567 -> "1.234.567".
 QString format_int(qint64 n);
 
-// Money in lira with a magnitude unit: 1500 -> "1,5 bin ₺" (tr), "1.5K ₺" (en).
+// Money in lira with a magnitude unit: 1500 -> "1,5 bin ₺" (tr), "1.5K ₺" (en). From 10^18 on, past
+// the last unit, a power of ten: 1.23e45 -> "1,23e45 ₺" (tr), "1.23e45 ₺" (en).
 QString format_money(double amount, bool english);
+
+// Figures from here on outgrow the units and show as a power of ten.
+constexpr double POWER_FORM_FROM = 1e18;
+
+// A figure as a mantissa of two decimals and a power of ten: -1.23e45 -> "-1,23e45" (tr),
+// "-1.23e45" (en).
+QString format_power(double amount, bool english);
 
 // Money per second: "7 ₺/sn" (tr), "1.5K ₺/s" (en).
 QString format_rate(double amount, bool english);

@@ -31,9 +31,10 @@ double KnobSlider::knob_width() const { return knob_.deviceIndependentSize().wid
 
 QPoint KnobSlider::knob_centre(int value) const
 {
-    const double span = std::max(1, maximum() - minimum());
+    // In doubles: the distance between the ends of a wide range is more than an int holds.
+    const double span = std::max(1.0, double(maximum()) - double(minimum()));
     const double travel = std::max(0.0, width() - knob_width());
-    const double x = knob_width() / 2 + travel * (value - minimum()) / span;
+    const double x = knob_width() / 2 + travel * std::clamp((double(value) - double(minimum())) / span, 0.0, 1.0);
     return QPoint(int(std::lround(x)), height() / 2);
 }
 
@@ -43,7 +44,7 @@ int KnobSlider::value_at(double x) const
     if (travel <= 0)
         return value();
     const double fraction = std::clamp((x - knob_width() / 2) / travel, 0.0, 1.0);
-    return minimum() + int(std::lround(fraction * (maximum() - minimum())));
+    return int(double(minimum()) + std::round(fraction * (double(maximum()) - double(minimum()))));
 }
 
 // ---- Painting -------------------------------------------------------------------------------------

@@ -125,6 +125,9 @@ void LuckyWheelCanvas::set_slices(const QList<QVariantMap>& entries)
 
 void LuckyWheelCanvas::set_angle(double angle)
 {
+    // A turn by no number would leave every slice, label and peg without a place.
+    if (!std::isfinite(angle))
+        return;
     wheel_angle_ = angle;
     update();
 }

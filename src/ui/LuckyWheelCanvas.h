@@ -34,7 +34,7 @@ public:
     void set_slices(const QList<QVariantMap>& entries);
 
     // Turns the wheel; slice i spans angle + i × 2π / n to the next boundary, clockwise from three
-    // o'clock. Called on every step of the spin.
+    // o'clock. Called on every step of the spin; an angle that is not a finite number is ignored.
     void set_angle(double angle);
 
     double wheel_angle() const { return wheel_angle_; }

@@ -176,7 +176,11 @@ QWidget* OnlineHalTab::make_exchange_row(const QJsonObject& row, const Commodity
 {
     const QString id = row.value(QLatin1String("id")).toString();
     const double base = def && def->base_price > 0 ? def->base_price : STYLE.fallback_price;
-    const double price = HalRules::real(row.value(QLatin1String("price")), base);
+    // A price that is a number but no sound one (the client marks an absurd quote 0) shows as a
+    // dash and is not traded; a price of the wrong type, or none, is the catalogue's.
+    const QJsonValue quoted = row.value(QLatin1String("price"));
+    const bool priced = !quoted.isDouble() || OnlineManager::is_sound_price(quoted.toDouble());
+    const double price = priced ? HalRules::real(quoted, base) : base;
     const double change = HalRules::real(row.value(QLatin1String("change_pct")), 0.0);
     const bool up = HalRules::rising(change);
 
@@ -208,7 +212,9 @@ QWidget* OnlineHalTab::make_exchange_row(const QJsonObject& row, const Commodity
     spark->set_series(history, up);
     top->addWidget(spark, 0, Qt::AlignVCenter);
 
-    UiLabel* price_label = UIHelpers::make_label(UIHelpers::fmt_money(price), STYLE.price_font, tok("text"), true);
+    UiLabel* price_label = UIHelpers::make_label(priced ? UIHelpers::fmt_money(price) : QStringLiteral("—"),
+                                                 STYLE.price_font, tok("text"), true);
+    price_label->setObjectName(QStringLiteral("price"));
     price_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     RoundedPanel* pill = UIHelpers::make_pill(HalRules::change_text(change), tok(up ? "accent_green" : "accent_coral"),
                                               Qt::white, STYLE.change_font, 7, 2);
@@ -232,7 +238,7 @@ QWidget* OnlineHalTab::make_exchange_row(const QJsonObject& row, const Commodity
         button->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(side)).arg(n));
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         const bool selling = QLatin1String(side) == QLatin1String("sell");
-        button->setEnabled(!id.isEmpty() && (!selling || stock >= n));
+        button->setEnabled(!id.isEmpty() && priced && (!selling || stock >= n));
         connect(button, &QAbstractButton::clicked, this, [id, side, n] {
             if (OnlineManager* online = service<OnlineManager>())
                 online->trade_borsa(id, QString::fromLatin1(side), n);

@@ -8,6 +8,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -35,6 +36,37 @@ const SparklineStyle STYLE;
 
 } // namespace
 
+QPolygonF sparkline_points(const QList<double>& values, QSizeF size)
+{
+    const qsizetype n = values.size();
+    if (n < 2)
+        return {};
+    const double w = size.width();
+    const double h = size.height();
+    double low = HUGE_VAL;
+    double high = -HUGE_VAL;
+    for (double value : values) {
+        if (std::isfinite(value)) {
+            low = std::min(low, value);
+            high = std::max(high, value);
+        }
+    }
+    if (low > high)
+        low = high = 0;
+    // Halves: the distance between -1e308 and 1e308 is more than a double holds, half of it is not.
+    const double low_half = low / 2;
+    const double span_half = std::max(STYLE.min_span / 2, high / 2 - low_half);
+    const double usable = std::max(STYLE.min_usable, h - 2 * STYLE.margin_v);
+    QPolygonF line;
+    line.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const double share = std::isfinite(values[i]) ? std::clamp((values[i] / 2 - low_half) / span_half, 0.0, 1.0) : 0.0;
+        line << QPointF(std::clamp(STYLE.left + double(i) / double(n - 1) * (w - STYLE.inset), 0.0, w),
+                        std::clamp(h - STYLE.margin_v - share * usable, 0.0, h));
+    }
+    return line;
+}
+
 Sparkline::Sparkline(QWidget* parent)
     : QWidget(parent)
     , line_color_(STYLE.rising)
@@ -47,7 +79,11 @@ Sparkline::Sparkline(QWidget* parent)
 
 void Sparkline::set_series(const QList<double>& values, bool positive)
 {
-    points_ = values;
+    points_.clear();
+    for (qsizetype i = std::max<qsizetype>(0, values.size() - MAX_POINTS); i < values.size(); ++i) {
+        if (std::isfinite(values[i]))
+            points_.append(values[i]);
+    }
     if (points_.size() == 1)
         points_.append(points_.first());
     if (const ThemeManager* theme = service<ThemeManager>()) {
@@ -74,21 +110,11 @@ void Sparkline::paintEvent(QPaintEvent*)
     // Mid grid line.
     painter.fillRect(QRectF(0, h / 2 - 0.5, w, 1), with_alpha(grid_color_, STYLE.grid_alpha));
 
-    // Scale: the lowest value sits 5 px above the bottom; a flat series stays there.
-    const auto [lo, hi] = std::minmax_element(points_.cbegin(), points_.cend());
-    const double low = *lo;
-    const double span = std::max(STYLE.min_span, *hi - low);
-    const double usable = std::max(STYLE.min_usable, h - 2 * STYLE.margin_v);
-    const qsizetype n = points_.size();
-    QPolygonF line;
-    line.reserve(n);
-    for (qsizetype i = 0; i < n; ++i)
-        line << QPointF(STYLE.left + double(i) / double(n - 1) * (w - STYLE.inset),
-                        h - STYLE.margin_v - (points_[i] - low) / span * usable);
+    const QPolygonF line = sparkline_points(points_, QSizeF(w, h));
 
     // Area under the line.
     QPolygonF area;
-    area.reserve(n + 2);
+    area.reserve(line.size() + 2);
     area << QPointF(line.first().x(), h - STYLE.fill_bottom) << line
          << QPointF(line.last().x(), h - STYLE.fill_bottom);
     painter.setPen(Qt::NoPen);

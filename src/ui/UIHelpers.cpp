@@ -67,6 +67,8 @@ QString rounded_text(double val)
 {
     if (!std::isfinite(val))
         return QStringLiteral("0");
+    if (std::fabs(val) >= TextFormat::POWER_FORM_FROM)
+        return TextFormat::format_power(val, false);
     const double whole = TextFormat::round_half_away(val);
     return QString::number(whole == 0 ? 0.0 : whole, 'f', 0);
 }
