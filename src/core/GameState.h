@@ -8,11 +8,13 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class I18n;
 class Random;
+namespace AtomicFile { class Report; }
 class SoundManager;
 namespace Economy { struct ShopContext; }
 
@@ -180,6 +182,7 @@ private:
     void toast(const QString& msg, bool is_error);
     void refuse(const char* text_key, const QVariantMap& args = {});
     void changed_and_saved();
+    void note_save_outcome();
     BranchState new_branch(const BranchDef& row) const;
     void sync_last_title();
 
@@ -202,4 +205,8 @@ private:
     double rival_penalty_timer_ = 0;
     bool initialized_ = false;
     bool corrupt_save_kept_ = false;
+    // Where the writes of the save report back; the player hears of a full disk once until a save
+    // lands again.
+    std::shared_ptr<AtomicFile::Report> save_report_;
+    bool disk_full_told_ = false;
 };

@@ -295,11 +295,28 @@ void GameState::load_save(const QJsonObject& data)
 
 void GameState::save_local()
 {
-    // A failed write is retried by the next save; there is nothing useful to tell the player.
-    if (save_sink_)
+    if (save_sink_) {
         save_sink_(*this);
-    else
-        AtomicFile::write_behind(save_path(), QJsonDocument(serialize_save()).toJson(QJsonDocument::Compact));
+        return;
+    }
+    // A failed write is retried by the next save. Looked at before and after: a write on the
+    // writer's thread lands a moment later, one without a writer at once.
+    note_save_outcome();
+    AtomicFile::write_behind(save_path(), QJsonDocument(serialize_save()).toJson(QJsonDocument::Compact),
+                             std::nullopt, save_report_);
+    note_save_outcome();
+}
+
+void GameState::note_save_outcome()
+{
+    const std::optional<AtomicFile::Outcome> outcome = save_report_->take();
+    if (outcome == AtomicFile::Outcome::Written) {
+        disk_full_told_ = false;
+    } else if (outcome == AtomicFile::Outcome::DiskFull && !disk_full_told_) {
+        // Any other failure (a read-only directory, say) is nothing the player can mend in play.
+        disk_full_told_ = true;
+        toast(text(QStringLiteral("toast_save_disk_full")), true);
+    }
 }
 
 void GameState::load_local()
