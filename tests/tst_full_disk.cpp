@@ -94,6 +94,7 @@ private slots:
     void save_survives_a_full_disk();
     void other_files_survive_a_full_disk_data();
     void other_files_survive_a_full_disk();
+    void later_save_is_copied_aside_before_it_is_written_over();
 };
 
 void TestFullDisk::save_survives_a_full_disk_data()
@@ -205,6 +206,33 @@ void TestFullDisk::other_files_survive_a_full_disk()
     QStringList left = QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden);
     left.removeAll(QStringLiteral("filler"));
     QCOMPARE(left, QStringList{QFileInfo(path).fileName()});
+}
+
+// The copy of a later version's save cannot be made while the disk is full; the save is not
+// written over before it is.
+void TestFullDisk::later_save_is_copied_aside_before_it_is_written_over()
+{
+    SmallDisk disk;
+    if (!disk.mounted())
+        QSKIP(kNoMount);
+    const QByteArray later = R"({"version":99,"cash":500,"pets":{"cat":"Tekir"}})";
+    const QString save = disk.path("save.json");
+    QVERIFY(write_file(save, later));
+    QVERIFY(disk.fill());
+
+    GameFixture f;
+    GameState game(f.config, f.i18n.get(), nullptr, disk.path(), [&f] { return f.now; }, f.random);
+    game.initialize();
+    QCOMPARE(game.cash, 500.0);
+    game.save_local();
+    QCOMPARE(disk.files(), QStringList{"save.json"});
+
+    disk.free();
+    game.save_local();
+    QCOMPARE(read_file(disk.path("save.json.v99")), later);
+    const QJsonObject written = QJsonDocument::fromJson(read_file(save)).object();
+    QCOMPARE(written.value("version").toInt(), GameState::SAVE_VERSION);
+    QCOMPARE(written.value("pets"), QJsonValue(QJsonObject{{"cat", "Tekir"}}));
 }
 
 QTEST_GUILESS_MAIN(TestFullDisk)
