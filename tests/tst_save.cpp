@@ -544,16 +544,18 @@ void TestSave::save_replaces_the_file_atomically()
 void TestSave::later_saves_keep_what_this_version_does_not_know_data()
 {
     QTest::addColumn<QByteArray>("save");
+    QTest::addColumn<QByteArray>("known"); // the same save without what this version does not know
     QTest::addColumn<QStringList>("kept"); // paths into the save that come back as they were
 
     QTest::newRow("later version with keys of its own")
         << QByteArray(R"({"version":99,"cash":500,"pets":{"cat":"Tekir","age":3},"stars":[1,"two",null],"vip":true})")
-        << QStringList{"pets", "stars", "vip"};
+        << QByteArray(R"({"cash":500})") << QStringList{"pets", "stars", "vip"};
     QTest::newRow("a branch of its own")
         << QByteArray(R"({"version":99,"branches":{"uzay":{"unlocked":true,"staff":{"robot":3}},"ay":7}})")
-        << QStringList{"branches/uzay", "branches/ay"};
+        << QByteArray("{}") << QStringList{"branches/uzay", "branches/ay"};
     QTest::newRow("keys of its own in a known branch")
         << QByteArray(R"({"branches":{"carsi":{"unlocked":true,"awning":"striped","pos":{"x":1.5}}}})")
+        << QByteArray(R"({"branches":{"carsi":{"unlocked":true}}})")
         << QStringList{"branches/carsi/awning", "branches/carsi/pos", "branches/carsi/unlocked"};
 }
 
@@ -562,18 +564,18 @@ void TestSave::later_saves_keep_what_this_version_does_not_know_data()
 void TestSave::later_saves_keep_what_this_version_does_not_know()
 {
     QFETCH(QByteArray, save);
+    QFETCH(QByteArray, known);
     QFETCH(QStringList, kept);
     const QJsonObject original = QJsonDocument::fromJson(save).object();
     GameFixture f;
     write_file(f.game->save_path(), save);
     GameState& game = f.start();
     GameFixture plain;
-    plain.start().load_save(QJsonObject{{"cash", original.value("cash").toDouble(250)},
-                                        {"branches", QJsonObject{{"carsi", QJsonObject{{"unlocked", true}}}}}});
-    if (!at_path(original, "branches/carsi").isObject())
-        plain.game->find_branch("carsi")->unlocked = false;
+    write_file(plain.game->save_path(), known);
+    plain.start();
     QCOMPARE(game.get_total_branch_count(), plain.game->get_total_branch_count());
     QCOMPARE(game.get_total_net_rate(), plain.game->get_total_net_rate());
+    QCOMPARE(game.cash, plain.game->cash);
 
     game.save_local();
     const QJsonObject written = QJsonDocument::fromJson(read_file(game.save_path())).object();
