@@ -111,6 +111,10 @@ private slots:
     void bad_save_file_data();
     void bad_save_file();
     void save_replaces_the_file_atomically();
+    void later_saves_keep_what_this_version_does_not_know_data();
+    void later_saves_keep_what_this_version_does_not_know();
+    void later_save_is_copied_aside_once_data();
+    void later_save_is_copied_aside_once();
     void failed_write_is_silent_data();
     void failed_write_is_silent();
     void writes_behind_land_in_order_data();
@@ -205,8 +209,7 @@ void TestSave::load_merges_data()
 {
     QTest::addColumn<QByteArray>("save");
     QTest::addColumn<QString>("path");
-    // JSON text of the value after the load; "" when the running game's value must stay,
-    // "absent" when nothing may be there.
+    // JSON text of the value after the load; "" when the running game's value must stay.
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("missing key keeps its field") << QByteArray(R"({"cash": 10})") << "golden_apples" << "";
@@ -237,8 +240,8 @@ void TestSave::load_merges_data()
 
     QTest::newRow("branches not an object") << QByteArray(R"({"branches": [1]})") << "branches" << "";
     QTest::newRow("branch not an object") << QByteArray(R"({"branches": {"carsi": 5}})") << "branches" << "";
-    QTest::newRow("unknown branch ignored") << QByteArray(R"({"branches": {"uzay": {"unlocked": true}}})")
-                                            << "branches/uzay" << "absent";
+    QTest::newRow("unknown branch carried") << QByteArray(R"({"branches": {"uzay": {"unlocked": true}}})")
+                                            << "branches/uzay" << R"({"unlocked": true})";
     QTest::newRow("branch unlocked kept") << QByteArray(R"({"branches": {"carsi": {}}})") << "branches/carsi/unlocked"
                                           << "true";
     QTest::newRow("branch policy default") << QByteArray(R"({"branches": {"carsi": {}}})")
@@ -315,8 +318,6 @@ void TestSave::load_merges()
     const QJsonValue after = at_path(game.serialize_save(), path);
     if (expected.isEmpty())
         QCOMPARE(after, before);
-    else if (expected == QLatin1String("absent"))
-        QVERIFY(after.isUndefined());
     else
         QCOMPARE(after, json_value(expected));
 }
@@ -538,6 +539,95 @@ void TestSave::save_replaces_the_file_atomically()
     QVERIFY(document.isObject());
     QCOMPARE(document.object(), game.serialize_save());
     QCOMPARE(save_files_in(f.dir.path()), QStringList{"save.json"});
+}
+
+void TestSave::later_saves_keep_what_this_version_does_not_know_data()
+{
+    QTest::addColumn<QByteArray>("save");
+    QTest::addColumn<QByteArray>("known"); // the same save without what this version does not know
+    QTest::addColumn<QStringList>("kept"); // paths into the save that come back as they were
+
+    QTest::newRow("later version with keys of its own")
+        << QByteArray(R"({"version":99,"cash":500,"pets":{"cat":"Tekir","age":3},"stars":[1,"two",null],"vip":true})")
+        << QByteArray(R"({"cash":500})") << QStringList{"pets", "stars", "vip"};
+    QTest::newRow("a branch of its own")
+        << QByteArray(R"({"version":99,"branches":{"uzay":{"unlocked":true,"staff":{"robot":3}},"ay":7}})")
+        << QByteArray("{}") << QStringList{"branches/uzay", "branches/ay"};
+    QTest::newRow("keys of its own in a known branch")
+        << QByteArray(R"({"branches":{"carsi":{"unlocked":true,"awning":"striped","pos":{"x":1.5}}}})")
+        << QByteArray(R"({"branches":{"carsi":{"unlocked":true}}})")
+        << QStringList{"branches/carsi/awning", "branches/carsi/pos", "branches/carsi/unlocked"};
+}
+
+// Through the file, as the game starts and saves; then the written save into a fresh game and out
+// again, as it goes to the server and comes back. The economy runs on the known fields alone.
+void TestSave::later_saves_keep_what_this_version_does_not_know()
+{
+    QFETCH(QByteArray, save);
+    QFETCH(QByteArray, known);
+    QFETCH(QStringList, kept);
+    const QJsonObject original = QJsonDocument::fromJson(save).object();
+    GameFixture f;
+    write_file(f.game->save_path(), save);
+    GameState& game = f.start();
+    GameFixture plain;
+    write_file(plain.game->save_path(), known);
+    plain.start();
+    QCOMPARE(game.get_total_branch_count(), plain.game->get_total_branch_count());
+    QCOMPARE(game.get_total_net_rate(), plain.game->get_total_net_rate());
+    QCOMPARE(game.cash, plain.game->cash);
+
+    game.save_local();
+    const QJsonObject written = QJsonDocument::fromJson(read_file(game.save_path())).object();
+    QCOMPARE(written.value("version").toInt(), GameState::SAVE_VERSION);
+    GameFixture other;
+    other.game->load_save(written);
+    const QJsonObject again = other.game->serialize_save();
+    for (const QString& path : kept) {
+        QCOMPARE(at_path(written, path), at_path(original, path));
+        QCOMPARE(at_path(again, path), at_path(original, path));
+    }
+    QCOMPARE(again, written);
+}
+
+void TestSave::later_save_is_copied_aside_once_data()
+{
+    QTest::addColumn<QByteArray>("save");
+    QTest::addColumn<QByteArray>("copy_before"); // empty: no copy yet
+    QTest::addColumn<QString>("copy_name");
+    QTest::addColumn<QByteArray>("copy_after");  // empty: none
+
+    const QByteArray later = R"({"version": 99, "cash": 500, "pets": {"cat": "Tekir"}})";
+    QTest::newRow("first start") << later << QByteArray() << "save.json.v99" << later;
+    QTest::newRow("copy kept by an earlier start") << later << QByteArray("the first copy") << "save.json.v99"
+                                                   << QByteArray("the first copy");
+    QTest::newRow("this version") << QByteArray(R"({"version": 1, "cash": 500})") << QByteArray() << "save.json.v1"
+                                  << QByteArray();
+    QTest::newRow("no version") << QByteArray(R"({"cash": 500})") << QByteArray() << "save.json.v0" << QByteArray();
+    QTest::newRow("version not a number") << QByteArray(R"({"version": "99", "cash": 500})") << QByteArray()
+                                          << "save.json.v99" << QByteArray();
+}
+
+void TestSave::later_save_is_copied_aside_once()
+{
+    QFETCH(QByteArray, save);
+    QFETCH(QByteArray, copy_before);
+    QFETCH(QString, copy_name);
+    QFETCH(QByteArray, copy_after);
+    GameFixture f;
+    write_file(f.game->save_path(), save);
+    if (!copy_before.isEmpty())
+        write_file(f.path(copy_name), copy_before);
+
+    GameState& game = f.start();
+    QCOMPARE(game.cash, 500.0);
+    game.save_local();
+    QCOMPARE(QJsonDocument::fromJson(read_file(game.save_path())).object().value("version").toInt(), 1);
+    QCOMPARE(read_file(f.path(copy_name)), copy_after);
+    QStringList expected{"save.json"};
+    if (!copy_after.isEmpty())
+        expected << copy_name;
+    QCOMPARE(save_files_in(f.dir.path()), expected);
 }
 
 void TestSave::failed_write_is_silent_data()

@@ -7,10 +7,13 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 namespace AtomicFile {
 
@@ -19,6 +22,7 @@ struct Writer::Queue {
         QString path; // absolute, so two spellings of one file are one file
         QByteArray data;
         std::optional<QFileDevice::Permissions> permissions;
+        std::shared_ptr<Report> report;
     };
 
     std::mutex mutex;
@@ -46,21 +50,44 @@ Writer::Queue* g_queue = nullptr;
 
 QString key_of(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
 
-bool write_now(const QString& path, const QByteArray& data, std::optional<QFileDevice::Permissions> permissions)
+// A file system that offers no sync loses nothing by it; any other failure to sync fails the write.
+Outcome sync_to_disk(int handle)
+{
+    if (::fdatasync(handle) == 0 || errno == EINVAL || errno == ENOTSUP)
+        return Outcome::Written;
+    return errno == ENOSPC || errno == EDQUOT ? Outcome::DiskFull : Outcome::Failed;
+}
+
+// Everything up to the commit: QSaveFile's commit renames whatever the temporary file holds over
+// the old file even when flushing its buffer or syncing failed, so the bytes go out unbuffered and
+// every step is checked before it.
+Outcome fill(QSaveFile& file, const QByteArray& data, std::optional<QFileDevice::Permissions> permissions)
+{
+    if (permissions && !file.setPermissions(*permissions))
+        return Outcome::Failed;
+    for (qsizetype done = 0; done < data.size();) {
+        const qint64 written = file.write(data.constData() + done, data.size() - done);
+        // A full disk shows as a short write first; the next write names it.
+        if (written <= 0)
+            return file.error() == QFileDevice::ResourceError ? Outcome::DiskFull : Outcome::Failed;
+        done += written;
+    }
+    return sync_to_disk(file.handle());
+}
+
+Outcome write_now(const QString& path, const QByteArray& data, std::optional<QFileDevice::Permissions> permissions)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (permissions && !file.setPermissions(*permissions)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Outcome::Failed;
+    const Outcome filled = fill(file, data, permissions);
+    if (filled != Outcome::Written) {
+        // The temporary file goes with `file`.
         file.cancelWriting();
-        return false;
+        return filled;
     }
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return file.commit() ? Outcome::Written : Outcome::Failed;
 }
 
 void run(Writer::Queue& queue)
@@ -76,7 +103,9 @@ void run(Writer::Queue& queue)
         lock.unlock();
         if (queue.before_each)
             queue.before_each();
-        write_now(next.path, next.data, next.permissions);
+        const Outcome outcome = write_now(next.path, next.data, next.permissions);
+        if (next.report)
+            next.report->landed(outcome);
         lock.lock();
         queue.writing.clear();
         queue.changed.notify_all();
@@ -117,13 +146,16 @@ Writer::~Writer()
 bool write(const QString& path, const QByteArray& data, std::optional<QFileDevice::Permissions> permissions)
 {
     wait_for(path);
-    return write_now(path, data, permissions);
+    return write_now(path, data, permissions) == Outcome::Written;
 }
 
-void write_behind(const QString& path, const QByteArray& data, std::optional<QFileDevice::Permissions> permissions)
+void write_behind(const QString& path, const QByteArray& data, std::optional<QFileDevice::Permissions> permissions,
+                  std::shared_ptr<Report> report)
 {
     if (!g_queue) {
-        write_now(path, data, permissions);
+        const Outcome outcome = write_now(path, data, permissions);
+        if (report)
+            report->landed(outcome);
         return;
     }
     const QString key = key_of(path);
@@ -133,8 +165,9 @@ void write_behind(const QString& path, const QByteArray& data, std::optional<QFi
         if (queued != g_queue->waiting.end()) {
             queued->data = data;
             queued->permissions = permissions;
+            queued->report = std::move(report);
         } else {
-            g_queue->waiting.push_back({key, data, permissions});
+            g_queue->waiting.push_back({key, data, permissions, std::move(report)});
         }
     }
     g_queue->changed.notify_all();

@@ -5,13 +5,35 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
 // Whole-file reads and writes. Writes go through QSaveFile, so a crash or a power loss leaves either
-// the old file or the new one, never a torn mix.
+// the old file or the new one, never a torn mix. A write that fails at any step (a full disk
+// included) leaves the old file as it was.
 namespace AtomicFile {
+
+enum class Outcome { Written, DiskFull, Failed };
+
+// Carries the outcomes of the writes of one file made with write_behind() from the writer's thread
+// to the file's owner. The owner holds it by a shared pointer, so a write that lands after the
+// owner is gone still has somewhere to go.
+class Report {
+public:
+    void landed(Outcome outcome) { latest_.store(int(outcome) + 1); }
+
+    // The outcome of the newest write that landed since the last call, or nothing.
+    std::optional<Outcome> take()
+    {
+        const int latest = latest_.exchange(0);
+        return latest ? std::optional(Outcome(latest - 1)) : std::nullopt;
+    }
+
+private:
+    std::atomic<int> latest_ = 0; // the outcome plus one; 0 while nothing new has landed
+};
 
 // Replaces the file with `data`; creates the directory when needed. False when nothing was written.
 // With `permissions` the new file gets exactly those before the first byte is written, so a private
@@ -20,9 +42,11 @@ bool write(const QString& path, const QByteArray& data,
            std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
 // Replaces the file as write() does; while a Writer exists, on the writer's thread, so the caller
-// does not wait for the disk. A failed write is not reported: the next write of the file tries again.
+// does not wait for the disk. The outcome goes to `report` when one is given; the next write of the
+// file tries again.
 void write_behind(const QString& path, const QByteArray& data,
-                  std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+                  std::optional<QFileDevice::Permissions> permissions = std::nullopt,
+                  std::shared_ptr<Report> report = {});
 
 // The thread that finishes the writes handed to write_behind(). Flushing a file to the disk takes
 // milliseconds on a phone's flash memory; on the interface thread, every autosave would hold up a

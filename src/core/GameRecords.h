@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QMetaType>
@@ -61,6 +62,7 @@ struct BranchState {
     double popularity = 10;
     LevelMap upgrades;
     LevelMap staff;
+    QJsonObject unknown_keys; // what only a save knows of the branch, written back unchanged
 
     bool operator==(const BranchState&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "core/GameState.h"
 
+#include "core/AtomicFile.h"
 #include "core/Economy.h"
 #include "core/I18n.h"
 #include "core/Random.h"
@@ -31,6 +32,7 @@ GameState::GameState(GameConfig& config, I18n* i18n, SoundManager* sound, const 
     , data_dir_(data_dir)
     , unix_now_(std::move(unix_now))
     , random_(random)
+    , save_report_(std::make_shared<AtomicFile::Report>())
 {
     for (const BranchDef& row : config_.BRANCHES())
         branches.push_back(new_branch(row));

@@ -8,11 +8,13 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class I18n;
 class Random;
+namespace AtomicFile { class Report; }
 class SoundManager;
 namespace Economy { struct ShopContext; }
 
@@ -40,6 +42,9 @@ public:
     // clamps them there and every addition saturates there, so no sum can overflow an int and a
     // saved number always loads back as it was.
     static constexpr qint64 COUNT_LIMIT = 1'000'000'000;
+    // The format serialize_save writes. A save of a later version loads as far as this one
+    // understands it; what it does not understand is carried through unchanged.
+    static constexpr int SAVE_VERSION = 1;
 
     // `value` + `added`, kept within 0 and COUNT_LIMIT.
     static int add_count(int value, qint64 added);
@@ -180,6 +185,8 @@ private:
     void toast(const QString& msg, bool is_error);
     void refuse(const char* text_key, const QVariantMap& args = {});
     void changed_and_saved();
+    void note_save_outcome();
+    bool keep_newer_save();
     BranchState new_branch(const BranchDef& row) const;
     void sync_last_title();
 
@@ -202,4 +209,17 @@ private:
     double rival_penalty_timer_ = 0;
     bool initialized_ = false;
     bool corrupt_save_kept_ = false;
+    // Keys and branches of the loaded save that this version does not know, written back unchanged.
+    QJsonObject unknown_keys_;
+    QJsonObject unknown_branches_;
+    // A later version's save that must be copied aside before the first save writes over it.
+    struct NewerSave {
+        QString copy_path;
+        QByteArray bytes;
+    };
+    std::optional<NewerSave> newer_save_;
+    // Where the writes of the save report back; the player hears of a full disk once until a save
+    // lands again.
+    std::shared_ptr<AtomicFile::Report> save_report_;
+    bool disk_full_told_ = false;
 };

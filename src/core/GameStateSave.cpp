@@ -3,8 +3,10 @@
 #include "core/AtomicFile.h"
 #include "core/Economy.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +47,45 @@ QString text_or(const QJsonValue& value, const QString& fallback)
     return value.isString() ? value.toString() : fallback;
 }
 
+// The keys serialize_save writes at the top level and for each branch. A save's other keys are a
+// later version's: they are carried through, and the written keys always win over them.
+bool is_saved_key(const QString& key)
+{
+    static const QSet<QString> keys{
+        "version", "shop_name", "has_completed_welcome", "cash", "lifetime_earnings", "golden_apples",
+        "day_count", "current_branch_id", "branches", "owned_cosmetics", "equipped_cosmetics",
+        "unlocked_mascots", "weather", "season", "veresiye_ledger", "daily_quests", "daily_gift_claimed_day",
+        "wheel_last_spin_day", "album_claimed_days", "festival_state", "borsa_inventory", "daily_free_tea_left",
+        "daily_visit_bonuses_left", "last_saved_unix",
+    };
+    return keys.contains(key);
+}
+
+bool is_saved_branch_key(const QString& key)
+{
+    static const QSet<QString> keys{"id", "unlocked", "price_policy", "morale", "popularity", "upgrades", "staff"};
+    return keys.contains(key);
+}
+
+// Adds the entries of `object` whose keys are not `known` to `unknown`; a later save's value
+// replaces an earlier one of the same key, as every field of a save merges.
+template <typename Known>
+void merge_unknown(QJsonObject& unknown, const QJsonObject& object, Known known)
+{
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (!known(it.key()))
+            unknown.insert(it.key(), it.value());
+}
+
+// `object` with the entries of `unknown` that it does not have itself.
+QJsonObject with_unknown(QJsonObject object, const QJsonObject& unknown)
+{
+    for (auto it = unknown.begin(); it != unknown.end(); ++it)
+        if (!object.contains(it.key()))
+            object.insert(it.key(), it.value());
+    return object;
+}
+
 QJsonObject levels_object(const LevelMap& levels)
 {
     QJsonObject object;
@@ -65,15 +106,17 @@ void merge_levels(LevelMap& levels, const QJsonValue& value)
 
 QJsonObject branch_object(const BranchState& branch)
 {
-    return {
-        {"id", branch.id},
-        {"unlocked", branch.unlocked},
-        {"price_policy", branch.price_policy},
-        {"morale", branch.morale},
-        {"popularity", branch.popularity},
-        {"upgrades", levels_object(branch.upgrades)},
-        {"staff", levels_object(branch.staff)},
-    };
+    return with_unknown(
+        {
+            {"id", branch.id},
+            {"unlocked", branch.unlocked},
+            {"price_policy", branch.price_policy},
+            {"morale", branch.morale},
+            {"popularity", branch.popularity},
+            {"upgrades", levels_object(branch.upgrades)},
+            {"staff", levels_object(branch.staff)},
+        },
+        branch.unknown_keys);
 }
 
 // Absent fields take their defaults; a field of the wrong type keeps what the branch had.
@@ -91,6 +134,7 @@ void load_branch(BranchState& branch, const QJsonObject& object)
     branch.popularity = number_or("popularity", 20, branch.popularity);
     merge_levels(branch.upgrades, object.value(QLatin1String("upgrades")));
     merge_levels(branch.staff, object.value(QLatin1String("staff")));
+    merge_unknown(branch.unknown_keys, object, is_saved_branch_key);
 }
 
 QJsonObject ledger_entry_object(const VeresiyeEntry& entry)
@@ -156,6 +200,7 @@ QJsonObject GameState::serialize_save() const
     QJsonObject branch_map;
     for (const BranchState& branch : branches)
         branch_map.insert(branch.id, branch_object(branch));
+    branch_map = with_unknown(branch_map, unknown_branches_);
 
     QJsonObject equipped;
     for (auto it = equipped_cosmetics.cbegin(); it != equipped_cosmetics.cend(); ++it)
@@ -177,8 +222,8 @@ QJsonObject GameState::serialize_save() const
     for (auto it = borsa_inventory.cbegin(); it != borsa_inventory.cend(); ++it)
         inventory.insert(it.key(), it.value());
 
-    return {
-        {"version", 1},
+    return with_unknown({
+        {"version", SAVE_VERSION},
         {"shop_name", shop_name},
         {"has_completed_welcome", has_completed_welcome},
         {"cash", cash},
@@ -202,7 +247,7 @@ QJsonObject GameState::serialize_save() const
         {"daily_free_tea_left", daily_free_tea_left},
         {"daily_visit_bonuses_left", daily_visit_bonuses_left},
         {"last_saved_unix", unix_now_()},
-    };
+    }, unknown_keys_);
 }
 
 // A save merges into the current state: a key that is absent, or whose value has the wrong type,
@@ -230,6 +275,8 @@ void GameState::load_save(const QJsonObject& data)
             if (entry.isObject())
                 load_branch(branch, entry.toObject());
         }
+        // A branch of a later version earns nothing here; it only travels with the save.
+        merge_unknown(unknown_branches_, saved, [this](const QString& id) { return find_branch(id) != nullptr; });
     }
 
     if (const QJsonValue v = value("owned_cosmetics"); v.isArray())
@@ -289,17 +336,47 @@ void GameState::load_save(const QJsonObject& data)
     daily_visit_bonuses_left = std::max(0, whole(value("daily_visit_bonuses_left"), daily_visit_bonuses_left));
 
     last_saved_unix_ = whole<qint64>(value("last_saved_unix"), 0);
+    merge_unknown(unknown_keys_, data, is_saved_key);
     sync_last_title();
     emit state_changed();
 }
 
 void GameState::save_local()
 {
-    // A failed write is retried by the next save; there is nothing useful to tell the player.
-    if (save_sink_)
+    if (save_sink_) {
         save_sink_(*this);
-    else
-        AtomicFile::write_behind(save_path(), QJsonDocument(serialize_save()).toJson(QJsonDocument::Compact));
+        return;
+    }
+    if (newer_save_ && !keep_newer_save())
+        return;
+    // A failed write is retried by the next save. Looked at before and after: a write on the
+    // writer's thread lands a moment later, one without a writer at once.
+    note_save_outcome();
+    AtomicFile::write_behind(save_path(), QJsonDocument(serialize_save()).toJson(QJsonDocument::Compact),
+                             std::nullopt, save_report_);
+    note_save_outcome();
+}
+
+// The later version finds its own save whole in the copy, whatever this version could not carry
+// (a record it reads field by field, say). The first copy is the one kept.
+bool GameState::keep_newer_save()
+{
+    if (!QFile::exists(newer_save_->copy_path) && !AtomicFile::write(newer_save_->copy_path, newer_save_->bytes))
+        return false;
+    newer_save_.reset();
+    return true;
+}
+
+void GameState::note_save_outcome()
+{
+    const std::optional<AtomicFile::Outcome> outcome = save_report_->take();
+    if (outcome == AtomicFile::Outcome::Written) {
+        disk_full_told_ = false;
+    } else if (outcome == AtomicFile::Outcome::DiskFull && !disk_full_told_) {
+        // Any other failure (a read-only directory, say) is nothing the player can mend in play.
+        disk_full_told_ = true;
+        toast(text(QStringLiteral("toast_save_disk_full")), true);
+    }
 }
 
 void GameState::load_local()
@@ -319,6 +396,11 @@ void GameState::load_local()
         return;
     }
 
+    const int version = whole(document.object().value(QLatin1String("version")));
+    if (version > SAVE_VERSION) {
+        newer_save_ = NewerSave{path + QStringLiteral(".v") + QString::number(version), *bytes};
+        keep_newer_save();
+    }
     load_save(document.object());
     if (last_saved_unix_ <= 0)
         return;

@@ -253,6 +253,9 @@ const StringRow kRows[] = {
     // Title promotion toast and gossip line
     {"modal_title_up", "Yeni Unvan: {name}! (+%{bonus} gelir)", "New Title: {name}! (+{bonus}% income)"},
 
+    // Save failure toast
+    {"toast_save_disk_full", "Kaydedilemedi: disk dolu", "Could not save: the disk is full"},
+
     // First gossip line
     {"gossip_welcome", "Mahallede yeni bir manav açıldı! Hayırlı işler!", "A brand-new grocer opened on the block! Best of luck!"},
 };

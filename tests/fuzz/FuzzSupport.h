@@ -281,10 +281,12 @@ inline void check_state(const GameState& g, double lifetime_floor, const char* s
     for (const char* key : {"golden_apples", "day_count", "daily_gift_claimed_day", "wheel_last_spin_day",
                             "daily_free_tea_left", "daily_visit_bonuses_left", "last_saved_unix"})
         require(is_whole(save.value(QLatin1String(key))), "count not whole", QString::fromLatin1(key));
+    // A branch only a later version knows is carried as it came; the game's own are checked.
     const QJsonObject branches = save.value(QLatin1String("branches")).toObject();
-    for (auto it = branches.begin(); it != branches.end(); ++it) {
-        require_whole_values(it.value().toObject().value(QLatin1String("upgrades")), "upgrade level not whole");
-        require_whole_values(it.value().toObject().value(QLatin1String("staff")), "staff level not whole");
+    for (const BranchState& b : g.branches) {
+        const QJsonObject branch = branches.value(b.id).toObject();
+        require_whole_values(branch.value(QLatin1String("upgrades")), "upgrade level not whole");
+        require_whole_values(branch.value(QLatin1String("staff")), "staff level not whole");
     }
     require_whole_values(save.value(QLatin1String("borsa_inventory")), "stock not whole");
     require_whole_values(save.value(QLatin1String("album_claimed_days")), "album day not whole");
