@@ -166,7 +166,8 @@ private slots:
     void pack_download();
     void failed_download_keeps_installed_pack_data();
     void failed_download_keeps_installed_pack();
-    void oversized_download_is_aborted();
+    void oversized_pack_is_refused_at_once_data();
+    void oversized_pack_is_refused_at_once();
     void progress_is_throttled();
     void check_during_download_changes_nothing();
     void config_override_data();
@@ -489,21 +490,41 @@ void TestOta::failed_download_keeps_installed_pack()
     QVERIFY(!QFileInfo::exists(ota.pck_tmp_path()));
 }
 
-void TestOta::oversized_download_is_aborted()
+void TestOta::oversized_pack_is_refused_at_once_data()
 {
-    const QByteArray length = QByteArray::number(OtaManager::MAX_PACK_BYTES + 1);
-    TrickleServer trickle("HTTP/1.1 200 OK\r\nContent-Length: " + length + "\r\n\r\n");
+    constexpr qint64 limit = OtaManager::MAX_PACK_BYTES;
+    constexpr qint64 mib = 1024 * 1024;
+    QTest::addColumn<TestHttpServer::Response>("response");
+    // The most of the body that may leave the server before the download ends: the client reads
+    // on only while it counts bytes, and the sockets' buffers take a few MiB.
+    QTest::addColumn<qint64>("most_sent");
+    QTest::newRow("announced above the limit") << TestHttpServer::generated(limit + 1, true) << 64 * mib;
+    QTest::newRow("unannounced, counted past the limit")
+        << TestHttpServer::generated(limit + 256 * mib, false) << limit + 64 * mib;
+}
+
+void TestOta::oversized_pack_is_refused_at_once()
+{
+    QFETCH(TestHttpServer::Response, response);
+    QFETCH(qint64, most_sent);
     OtaFixture f;
+    const QByteArray old_pack = "the installed pack";
+    QVERIFY(write_file(f.path("ota/patch.pck"), old_pack));
+    const QJsonObject state = state_object("1.1.0", sha256(old_pack), "1.0.0");
+    f.write_state(state);
+    f.server.route("GET", "/packs/huge.pck", response);
     OtaManager& ota = f.start();
-    // Only the size can end this download within QTRY's five seconds.
+    // Only the size can end these downloads in time.
     ota.set_timeouts_ms(4000, 60000);
 
-    ota.download_and_apply_pck(trickle.url(), "1.2.0", sha256(pack_body()));
-    QTRY_VERIFY(trickle.answered());
-    trickle.send(pack_body().left(4096));
-    QTRY_VERIFY(!ota.is_downloading);
+    ota.download_and_apply_pck(f.base + "/packs/huge.pck", "1.2.0", sha256(pack_body()));
+    QTRY_VERIFY_WITH_TIMEOUT(!ota.is_downloading, 20000);
 
     QCOMPARE(ota.status_text, QStringLiteral("modal_ota_error"));
+    QVERIFY2(f.server.body_bytes_sent() < most_sent, qPrintable(QString::number(f.server.body_bytes_sent())));
+    QCOMPARE(read_file(ota.pck_path()), old_pack);
+    QCOMPARE(f.state(), state);
+    QCOMPARE(ota.installed_pck_version, QStringLiteral("1.1.0"));
     QVERIFY(!QFileInfo::exists(ota.pck_tmp_path()));
 }
 
