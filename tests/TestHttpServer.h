@@ -40,8 +40,8 @@ public:
         QByteArray location;       // sent as the Location header when set
         // The head goes at once, then the body one byte every drip_ms milliseconds.
         int drip_ms = 0;
-        // The body is this many bytes of filler() instead, written as the client takes them, so
-        // that a huge one is never held whole.
+        // The body is this many bytes of filler (see generated()) instead, written as the client
+        // takes them, so that a huge one is never held whole.
         qint64 generated = 0;
     };
 

@@ -26,8 +26,9 @@ class OtaManager : public QObject {
 
 public:
     static constexpr const char* CURRENT_APK_VERSION = "1.0.0";
+    // Each bounds a whole request, from its start to the end of the answer, however steadily the
+    // answer arrives.
     static constexpr int MANIFEST_TIMEOUT_MS = 7000;
-    // Whole downloads, however steadily they arrive.
     static constexpr int PACK_TIMEOUT_MS = 60000;
     // Larger downloads are refused, at the announced length or as soon as the bytes received pass
     // it: no real pack, manifest or override comes near these sizes.
