@@ -1,5 +1,7 @@
 #include "OnlineTestSupport.h"
 
+#include "net/QnamTransport.h"
+
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,6 +17,7 @@
 
 using OnlineAction = std::function<void(OnlineManager&)>;
 Q_DECLARE_METATYPE(OnlineAction)
+Q_DECLARE_METATYPE(TestHttpServer::Response)
 
 namespace {
 
@@ -100,7 +103,11 @@ private slots:
     void token_cannot_inject_headers();
     void http_responses_data();
     void http_responses();
-    void silent_server_times_out_and_goes_offline();
+    void slow_server_times_out_and_goes_offline_data();
+    void slow_server_times_out_and_goes_offline();
+    void oversized_answers_are_refused_unread_data();
+    void oversized_answers_are_refused_unread();
+    void transport_reads_no_further_than_its_listener();
     void closed_port_goes_offline_and_back_online();
     void request_that_cannot_start();
     void redirects_stay_on_the_server_data();
@@ -288,13 +295,25 @@ void TestOnline::http_responses()
     QCOMPARE(changes.first().first().toBool(), true);
 }
 
-void TestOnline::silent_server_times_out_and_goes_offline()
+void TestOnline::slow_server_times_out_and_goes_offline_data()
 {
-    OnlineFixture f;
-    f.answer("GET", "/api/hello", {{"ok", true}});
+    QTest::addColumn<TestHttpServer::Response>("response");
     TestHttpServer::Response silence;
     silence.never_answer = true;
-    f.server.route("GET", "/api/slow", silence);
+    QTest::newRow("never answers") << silence;
+    // Its head arrives at once and every byte well within the timeout: only a limit on the whole
+    // request ends it.
+    TestHttpServer::Response drip = TestHttpServer::json({{"ok", true}, {"pad", QString(100, QLatin1Char('x'))}});
+    drip.drip_ms = 40;
+    QTest::newRow("drips its answer") << drip;
+}
+
+void TestOnline::slow_server_times_out_and_goes_offline()
+{
+    QFETCH(TestHttpServer::Response, response);
+    OnlineFixture f;
+    f.answer("GET", "/api/hello", {{"ok", true}});
+    f.server.route("GET", "/api/slow", response);
     OnlineManager& online = f.open();
     online.set_request_timeout_ms(300);
     QVERIFY(request(online, "GET", "/api/hello").ok);
@@ -304,13 +323,83 @@ void TestOnline::silent_server_times_out_and_goes_offline()
     clock.start();
     const Outcome outcome = request(online, "GET", "/api/slow");
     QVERIFY(outcome.done);
-    QVERIFY2(clock.elapsed() < 2000, "the transfer timeout ends the request");
+    QVERIFY2(clock.elapsed() < 2000, "the request timeout ends the request");
     QVERIFY(!outcome.ok);
     QCOMPARE(outcome.response.value("error").toString(), QStringLiteral("network_error"));
     QCOMPARE(outcome.response.value("code").toInt(), int(QNetworkReply::OperationCanceledError));
     QVERIFY(!online.is_online);
     QCOMPARE(changes.count(), 1);
     QCOMPARE(changes.first().first().toBool(), false);
+}
+
+void TestOnline::oversized_answers_are_refused_unread_data()
+{
+    constexpr qint64 huge = 32 * OnlineManager::MAX_RESPONSE_BYTES;
+    QTest::addColumn<TestHttpServer::Response>("response");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("announced above the limit") << TestHttpServer::generated(huge, true) << true << huge;
+    QTest::newRow("unannounced, past the limit") << TestHttpServer::generated(huge, false) << true << huge;
+    // Far larger than the transport's window: the answer is read as it arrives, not at the end.
+    const QString pad(int(OnlineManager::MAX_RESPONSE_BYTES) - 1024, QLatin1Char('x'));
+    const TestHttpServer::Response within = TestHttpServer::json({{"ok", true}, {"pad", pad}});
+    QTest::newRow("just within the limit") << within << false << qint64(within.body.size());
+}
+
+void TestOnline::oversized_answers_are_refused_unread()
+{
+    QFETCH(TestHttpServer::Response, response);
+    QFETCH(bool, refused);
+    QFETCH(qint64, size);
+    OnlineFixture f;
+    f.answer("GET", "/api/hello", {{"ok", true}});
+    f.server.route("GET", "/api/chat", response);
+    OnlineManager& online = f.open();
+    QVERIFY(request(online, "GET", "/api/hello").ok);
+    const qint64 sent_before = f.server.body_bytes_sent();
+
+    const Outcome outcome = request(online, "GET", "/api/chat");
+    QVERIFY(outcome.done);
+    QCOMPARE(outcome.ok, !refused);
+    QCOMPARE(online.is_online, !refused);
+    if (refused) {
+        QCOMPARE(outcome.response,
+                 (QJsonObject{{"error", "network_error"}, {"code", int(QNetworkReply::ProtocolFailure)}}));
+        // The client hung up at the limit: most of the answer never left the server, so it was
+        // never read into memory either.
+        QVERIFY2(f.server.body_bytes_sent() - sent_before < size / 2,
+                 qPrintable(QString::number(f.server.body_bytes_sent() - sent_before)));
+    }
+}
+
+// A listener that never reads stops the transport: Qt Network alone would read the whole answer
+// into memory.
+void TestOnline::transport_reads_no_further_than_its_listener()
+{
+    struct Idle : HttpListener {
+        void http_head(int, qint64) override { head = true; }
+        void http_data() override {}
+        void http_progress(qint64, qint64) override {}
+        void http_finished(int, int) override { finished = true; }
+        bool head = false;
+        bool finished = false;
+    };
+    constexpr qint64 size = 128 * 1024 * 1024;
+    TestHttpServer server;
+    server.route("GET", "/big", TestHttpServer::generated(size));
+    QnamTransport transport;
+    HttpRequest request;
+    request.url = QUrl(server.base_url() + QStringLiteral("/big"));
+    Idle listener;
+    const std::unique_ptr<HttpExchange> exchange = transport.start(request, &listener);
+
+    QTRY_VERIFY(listener.head);
+    // Unchecked, the whole answer leaves the server at once; a window and the sockets' buffers
+    // take a few MiB.
+    constexpr qint64 bound = 24 * 1024 * 1024;
+    static_cast<void>(QTest::qWaitFor([&] { return server.body_bytes_sent() > 2 * bound; }, 1000));
+    QVERIFY(!listener.finished);
+    QVERIFY2(server.body_bytes_sent() < bound, qPrintable(QString::number(server.body_bytes_sent())));
 }
 
 void TestOnline::closed_port_goes_offline_and_back_online()

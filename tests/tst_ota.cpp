@@ -11,11 +11,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 Q_DECLARE_METATYPE(TestHttpServer::Response)
@@ -97,6 +101,73 @@ private:
     bool answered_ = false;
 };
 
+// Answers one request with `size` bytes of filler from a thread of its own, as fast as the client
+// takes them. A server on the test's event loop would slow down with the client it serves and hide
+// how far the client reads ahead.
+class StreamingServer {
+public:
+    StreamingServer(qint64 size, bool send_length)
+        : thread_(QThread::create([this, size, send_length] { serve(size, send_length); }))
+    {
+        thread_->start();
+        listening_.acquire();
+    }
+    ~StreamingServer()
+    {
+        stop_ = true;
+        thread_->wait();
+    }
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/huge.pck").arg(port_.load()); }
+    qint64 body_bytes_sent() const { return sent_; }
+
+private:
+    bool going(const QTcpSocket& socket) const
+    {
+        return !stop_ && socket.state() == QAbstractSocket::ConnectedState;
+    }
+
+    void serve(qint64 size, bool send_length)
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        port_ = server.serverPort();
+        listening_.release();
+        while (!stop_ && !server.waitForNewConnection(20)) {
+        }
+        const std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        if (!socket)
+            return;
+        QByteArray request;
+        while (going(*socket) && !request.contains("\r\n\r\n")) {
+            socket->waitForReadyRead(20);
+            request += socket->readAll();
+        }
+        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+        if (send_length)
+            head += "Content-Length: " + QByteArray::number(size) + "\r\n";
+        socket->write(head + "Connection: close\r\n\r\n");
+        const QByteArray block = TestHttpServer::filler_block();
+        for (qint64 left = size; left > 0 && going(*socket);) {
+            const qint64 n = std::min<qint64>(left, block.size());
+            socket->write(block.constData(), n);
+            while (socket->bytesToWrite() > 0 && going(*socket))
+                socket->waitForBytesWritten(20);
+            left -= n;
+            sent_ += n;
+        }
+        socket->disconnectFromHost();
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            socket->waitForDisconnected(1000);
+    }
+
+    std::unique_ptr<QThread> thread_;
+    QSemaphore listening_;
+    std::atomic<bool> stop_ = false;
+    std::atomic<quint16> port_ = 0;
+    std::atomic<qint64> sent_ = 0;
+};
+
 // An updater in its own data directory, talking to a scripted server. The updater is created by
 // start(), so that a test can lay out the data directory first.
 struct OtaFixture {
@@ -166,7 +237,8 @@ private slots:
     void pack_download();
     void failed_download_keeps_installed_pack_data();
     void failed_download_keeps_installed_pack();
-    void oversized_download_is_aborted();
+    void oversized_pack_is_refused_at_once_data();
+    void oversized_pack_is_refused_at_once();
     void progress_is_throttled();
     void check_during_download_changes_nothing();
     void config_override_data();
@@ -489,21 +561,42 @@ void TestOta::failed_download_keeps_installed_pack()
     QVERIFY(!QFileInfo::exists(ota.pck_tmp_path()));
 }
 
-void TestOta::oversized_download_is_aborted()
+void TestOta::oversized_pack_is_refused_at_once_data()
 {
-    const QByteArray length = QByteArray::number(OtaManager::MAX_PACK_BYTES + 1);
-    TrickleServer trickle("HTTP/1.1 200 OK\r\nContent-Length: " + length + "\r\n\r\n");
+    constexpr qint64 limit = OtaManager::MAX_PACK_BYTES;
+    constexpr qint64 mib = 1024 * 1024;
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("send_length");
+    // The most of the body that may leave the server before the download ends: the client reads
+    // no further ahead than it counts, and the sockets' buffers take a few MiB.
+    QTest::addColumn<qint64>("most_sent");
+    QTest::newRow("announced above the limit") << limit + 1 << true << 64 * mib;
+    QTest::newRow("unannounced, counted past the limit") << limit + 256 * mib << false << limit + 64 * mib;
+}
+
+void TestOta::oversized_pack_is_refused_at_once()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, send_length);
+    QFETCH(qint64, most_sent);
+    StreamingServer server(size, send_length);
     OtaFixture f;
+    const QByteArray old_pack = "the installed pack";
+    QVERIFY(write_file(f.path("ota/patch.pck"), old_pack));
+    const QJsonObject state = state_object("1.1.0", sha256(old_pack), "1.0.0");
+    f.write_state(state);
     OtaManager& ota = f.start();
-    // Only the size can end this download within QTRY's five seconds.
+    // Only the size can end these downloads in time.
     ota.set_timeouts_ms(4000, 60000);
 
-    ota.download_and_apply_pck(trickle.url(), "1.2.0", sha256(pack_body()));
-    QTRY_VERIFY(trickle.answered());
-    trickle.send(pack_body().left(4096));
-    QTRY_VERIFY(!ota.is_downloading);
+    ota.download_and_apply_pck(server.url(), "1.2.0", sha256(pack_body()));
+    QTRY_VERIFY_WITH_TIMEOUT(!ota.is_downloading, 20000);
 
     QCOMPARE(ota.status_text, QStringLiteral("modal_ota_error"));
+    QVERIFY2(server.body_bytes_sent() < most_sent, qPrintable(QString::number(server.body_bytes_sent())));
+    QCOMPARE(read_file(ota.pck_path()), old_pack);
+    QCOMPARE(f.state(), state);
+    QCOMPARE(ota.installed_pck_version, QStringLiteral("1.1.0"));
     QVERIFY(!QFileInfo::exists(ota.pck_tmp_path()));
 }
 

@@ -25,7 +25,7 @@ HttpTransport* HttpClient::transport()
 
 HttpReply* HttpClient::send(const HttpRequest& request)
 {
-    auto* reply = new HttpReply(this);
+    auto* reply = new HttpReply(request, this);
     if (HttpTransport* transport = this->transport()) {
         reply->exchange_ = transport->start(request, reply);
         return reply;

@@ -20,7 +20,8 @@ public:
     ~HttpClient() override;
 
     // Starts `request`. The reply reports on the event loop, never inside this call, even when
-    // there is no way to send it at all.
+    // there is no way to send it at all. The request's time and size limits hold whatever the
+    // transport.
     HttpReply* send(const HttpRequest& request);
 
 private:

@@ -21,8 +21,11 @@ struct HttpRequest {
     QUrl url;
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    // Ends a request that receives nothing for this long; it restarts with every chunk. 0: never.
-    int transfer_timeout_ms = 0;
+    // Ends a request still running this long after it started, however steadily its answer
+    // arrives: a server that trickles must not hold a request open. 0: never.
+    int timeout_ms = 0;
+    // Refuses an answer whose body is announced or counted larger, unread. 0: no limit.
+    qint64 max_body_bytes = 0;
     Redirects redirects = Redirects::NoLessSafe;
 };
 
@@ -32,7 +35,8 @@ class HttpListener {
 public:
     // `status` is the HTTP status; `content_length` is -1 when the response does not announce it.
     virtual void http_head(int status, qint64 content_length) = 0;
-    // More of the body can be read.
+    // More of the body can be read. The transport holds only a small window of it and receives
+    // no more until that is read, so the listener reads it here.
     virtual void http_data() = 0;
     virtual void http_progress(qint64 received, qint64 total) = 0;
     // `status` is 0 when no response arrived; `error` counts as QNetworkReply::NetworkError does.
@@ -64,7 +68,7 @@ public:
 // The module's entry point, in C so that looking it up needs no mangled name; the version guards
 // against a module left over from another build.
 #define ZERBOSTAN_NETWORK_ENTRY "zerbostan_create_http_transport"
-inline constexpr int ZERBOSTAN_NETWORK_VERSION = 1;
+inline constexpr int ZERBOSTAN_NETWORK_VERSION = 2;
 extern "C" {
 using ZerbostanCreateHttpTransport = HttpTransport* (*)(int version);
 }

@@ -199,8 +199,9 @@ void OnlineManager::process_frame(double delta)
 // ---- Request layer ---------------------------------------------------------------------------------
 
 // "network_error" carries QNetworkReply::NetworkError as its integer "code": 1 connection refused,
-// 2 remote host closed, 3 host not found, 4 socket timeout, 5 cancelled (the 8 s transfer timeout
-// ends a request this way), 6 TLS handshake failed, 99 unknown network error, 101+ proxy errors.
+// 2 remote host closed, 3 host not found, 4 socket timeout, 5 cancelled (the 8 s request timeout
+// ends a request this way), 6 TLS handshake failed, 99 unknown network error, 101+ proxy errors,
+// 399 an answer larger than MAX_RESPONSE_BYTES.
 void OnlineManager::_request(const QByteArray& method, const QString& path, const QJsonObject& body,
                              Completion completion, bool use_auth)
 {
@@ -221,7 +222,8 @@ void OnlineManager::_request(const QByteArray& method, const QString& path, cons
     HttpRequest request;
     request.method = method;
     request.url = url;
-    request.transfer_timeout_ms = request_timeout_ms_;
+    request.timeout_ms = request_timeout_ms_;
+    request.max_body_bytes = MAX_RESPONSE_BYTES;
     // A JSON API has no reason to be redirected elsewhere; following a redirect to another origin
     // would hand the session token to it.
     request.redirects = HttpRequest::Redirects::SameOrigin;

@@ -27,7 +27,12 @@ public:
     // An address under a reserved name that never resolves: an unconfigured game stays offline.
     static constexpr const char* DEFAULT_BASE_URL = "https://api.zerbostan.invalid";
     static constexpr double SYNC_INTERVAL = 45.0;
+    // A request, answer included, ends this long after it started, however steadily the answer
+    // arrives.
     static constexpr int REQUEST_TIMEOUT_MS = 8000;
+    // The largest answers (a session with its save, which the server takes up to 256 KiB of, a
+    // full chat page) stay far below this; a larger one is refused unread as a network error.
+    static constexpr qint64 MAX_RESPONSE_BYTES = qint64(4) * 1024 * 1024;
     static constexpr int CHAT_CACHE_LIMIT = 60;
 
     using Completion = std::function<void(bool ok, const QJsonObject& response)>;
@@ -52,7 +57,7 @@ public:
                   QObject* parent = nullptr);
     ~OnlineManager() override;
 
-    // Tests shorten the 8 s transfer timeout.
+    // Tests shorten the 8 s request timeout.
     void set_request_timeout_ms(int ms) { request_timeout_ms_ = ms; }
 
     // Called once per displayed frame: the periodic save sync while a session exists.

@@ -14,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QLocale>
-#include <QTimer>
 #include <QUrl>
 #include <QtDebug>
 
@@ -247,15 +246,9 @@ HttpReply* OtaManager::start_get(const QUrl& url, int timeout_ms, qint64 max_byt
         return nullptr;
     HttpRequest request;
     request.url = url;
-    HttpReply* reply = network_->send(request);
-    // A transfer timeout restarts with every chunk, so a server that trickles would never reach
-    // it; this deadline bounds the whole request.
-    QTimer::singleShot(timeout_ms, reply, [reply] { reply->abort(); });
-    connect(reply, &HttpReply::download_progress, reply, [reply, max_bytes](qint64 received, qint64 total) {
-        if (received > max_bytes || total > max_bytes)
-            reply->abort();
-    });
-    return reply;
+    request.timeout_ms = timeout_ms;
+    request.max_body_bytes = max_bytes;
+    return network_->send(request);
 }
 
 void OtaManager::check_for_updates(bool)
@@ -369,28 +362,27 @@ void OtaManager::download_and_apply_pck(const QString& url, const QString& new_v
     download_received_ = 0;
     download_total_ = -1;
     download_write_failed_ = false;
+    download_hash_.reset();
     // Progress counts the bytes on disk against the announced length: Qt's own progress signal
     // comes at most every 100 ms and would lag behind the frames.
-    connect(reply, &HttpReply::head_received, this, [this] {
-        download_total_ = download_->content_length();
-        if (download_total_ > MAX_PACK_BYTES)
-            download_->abort();
-    });
+    connect(reply, &HttpReply::head_received, this, [this] { download_total_ = download_->content_length(); });
     connect(reply, &HttpReply::ready_read, this, &OtaManager::on_download_data);
     connect(reply, &HttpReply::finished, this, &OtaManager::on_download_finished);
 }
 
 void OtaManager::on_download_data()
 {
-    // Written as it arrives: a pack is never held in memory.
+    // Written and hashed as it arrives: a pack is never held in memory, nor read back.
     const QByteArray chunk = download_->read_all();
     if (download_write_failed_ || chunk.isEmpty())
         return;
     download_received_ += chunk.size();
-    if (download_file_->write(chunk) != chunk.size() || download_received_ > MAX_PACK_BYTES) {
+    if (download_file_->write(chunk) != chunk.size()) {
         download_write_failed_ = true;
         download_->abort();
+        return;
     }
+    download_hash_.addData(chunk);
 }
 
 void OtaManager::on_download_finished()
@@ -406,7 +398,7 @@ void OtaManager::on_download_finished()
         fail_download();
         return;
     }
-    const QString digest = file_sha256(pck_tmp_path());
+    const QString digest = QString::fromLatin1(download_hash_.result().toHex());
     if (download_sha256_.isEmpty() || download_sha256_.toLower() != digest) {
         fail_download();
         return;

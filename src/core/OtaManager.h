@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCryptographicHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -25,9 +26,12 @@ class OtaManager : public QObject {
 
 public:
     static constexpr const char* CURRENT_APK_VERSION = "1.0.0";
+    // Each bounds a whole request, from its start to the end of the answer, however steadily the
+    // answer arrives.
     static constexpr int MANIFEST_TIMEOUT_MS = 7000;
     static constexpr int PACK_TIMEOUT_MS = 60000;
-    // Larger downloads are aborted: no real pack, manifest or override comes near these sizes.
+    // Larger downloads are refused, at the announced length or as soon as the bytes received pass
+    // it: no real pack, manifest or override comes near these sizes.
     static constexpr qint64 MAX_PACK_BYTES = qint64(256) * 1024 * 1024;
     static constexpr qint64 MAX_MANIFEST_BYTES = qint64(1024) * 1024;
 
@@ -102,7 +106,7 @@ private:
     void on_download_data();
     void on_download_finished();
     void fail_download();
-    // A plain GET without the API's headers, aborted after timeout_ms in total or once the body
+    // A plain GET without the API's headers, ended after timeout_ms in total or once the body
     // exceeds max_bytes; nullptr when the location is no http(s) address.
     HttpReply* start_get(const QUrl& url, int timeout_ms, qint64 max_bytes);
 
@@ -113,6 +117,7 @@ private:
     std::unique_ptr<QFile> download_file_;
     QString download_version_;
     QString download_sha256_;
+    QCryptographicHash download_hash_{QCryptographicHash::Sha256};
     qint64 download_received_ = 0;
     qint64 download_total_ = -1;
     bool download_write_failed_ = false;

@@ -7,10 +7,16 @@
 
 namespace {
 
+// Qt Network reads ahead without bound unless told otherwise, so a large answer would sit whole in
+// memory however early the game refuses it. The listener reads at every chunk, so a small window
+// costs nothing in speed.
+constexpr qint64 READ_WINDOW_BYTES = 256 * 1024;
+
 class QnamExchange : public HttpExchange {
 public:
     QnamExchange(QNetworkReply* reply, HttpListener* listener) : reply_(reply)
     {
+        reply->setReadBufferSize(READ_WINDOW_BYTES);
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, listener] {
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             listener->http_head(status_of(reply), length.isValid() ? length.toLongLong() : -1);
@@ -63,8 +69,6 @@ std::unique_ptr<HttpExchange> QnamTransport::start(const HttpRequest& request, H
     QNetworkRequest outgoing(request.url);
     for (const auto& [name, value] : request.headers)
         outgoing.setRawHeader(name, value);
-    if (request.transfer_timeout_ms > 0)
-        outgoing.setTransferTimeout(request.transfer_timeout_ms);
     outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                           request.redirects == HttpRequest::Redirects::SameOrigin
                               ? QNetworkRequest::SameOriginRedirectPolicy
