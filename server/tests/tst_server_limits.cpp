@@ -180,9 +180,14 @@ void TestServerLimits::flood_then_requests()
     }
 
     flood.close();
+    const QDeadlineTimer recovered(2000);
     if (while_flooded == 0)
-        QCOMPARE(read_answer(probe, QDeadlineTimer(2000)).status, 200);
-    QCOMPARE(exchange(server.port, MANIFEST_REQUEST, 2000).first().status, 200);
+        QCOMPARE(read_answer(probe, recovered).status, 200);
+    // Until the server has seen the flood go, a new connection may still be shed.
+    int status = 0;
+    while (status != 200 && !recovered.hasExpired())
+        status = exchange(server.port, MANIFEST_REQUEST, int(std::max<qint64>(1, recovered.remainingTime()))).first().status;
+    QCOMPARE(status, 200);
     ApiClient api(server.base_url);
     QVERIFY(api.get("/api/leaderboard").ok());
     QVERIFY2(server.stop() == 0, server.log().left(4000).constData());
@@ -193,7 +198,8 @@ void TestServerLimits::refused_requests_get_a_status_data()
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QList<int>>("statuses"); // the answers, in order
 
-    const QByteArray big_body(300 * 1024, 'x');
+    // Large enough that the client is still sending when the server has refused it.
+    const QByteArray big_body(8 * 1024 * 1024, 'x');
     QByteArray chunked;
     for (int i = 0; i < 10; ++i)
         chunked += "8000\r\n" + QByteArray(0x8000, 'x') + "\r\n";
