@@ -9,8 +9,10 @@
 
 #include <restinio/all.hpp>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -235,6 +237,7 @@ struct Stream {
     tcp::socket socket;
     Ticket ticket;
     http_parser* parser = nullptr; // the connection's parser, once a request began on it
+    char first = 0;                // the first byte of the first request, 0 until it came
 };
 
 // The stream whose freshly read bytes the parser is at on this thread.
@@ -298,9 +301,16 @@ public:
     {
         Stream* const stream = stream_.get();
         const auto executor = asio::get_associated_executor(handler, stream->socket.get_executor());
+        const asio::const_buffer into = *asio::buffer_sequence_begin(buffers);
         stream->socket.async_read_some(
-            buffers, asio::bind_executor(executor, [stream, handler = std::forward<Handler>(handler)](
+            buffers, asio::bind_executor(executor, [stream, into, handler = std::forward<Handler>(handler)](
                                                        const asio::error_code& failure, std::size_t length) mutable {
+                const char* const data = static_cast<const char*>(into.data());
+                // Empty lines before a request are allowed.
+                for (std::size_t i = 0; !failure && stream->first == 0 && i < std::min(length, into.size()); ++i) {
+                    if (data[i] != '\r' && data[i] != '\n')
+                        stream->first = data[i];
+                }
                 Stream* const outer = t_reading;
                 t_reading = failure ? nullptr : stream;
                 handler(failure, length);
@@ -332,8 +342,11 @@ private:
     {
         if (stream_->parser)
             return status_for(HTTP_PARSER_ERRNO(stream_->parser));
-        // No request began: the first bytes were no method at all.
-        return t_reading == stream_.get() ? 400 : 0;
+        // The parser gave up on the first byte: the start of a method it does not know, or not
+        // even that.
+        if (t_reading != stream_.get())
+            return 0;
+        return std::isalpha(static_cast<unsigned char>(stream_->first)) ? 405 : 400;
     }
 
     std::unique_ptr<Stream> stream_; // stays put while RESTinio moves the socket around

@@ -206,6 +206,8 @@ void TestServerLimits::refused_requests_get_a_status_data()
     chunked += "0\r\n\r\n";
 
     QTest::newRow("unknown method") << QByteArray("BREW /api/leaderboard HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") << QList<int>{405};
+    QTest::newRow("unknown method, unlike any known") << QByteArray("\r\nZAP /api/leaderboard HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                                                       << QList<int>{405};
     QTest::newRow("no method at all") << QByteArray("\x01\x02 /api/leaderboard HTTP/1.1\r\n\r\n") << QList<int>{400};
     QTest::newRow("url over 8 KiB")
         << "GET /api/leaderboard?q=" + QByteArray(9 * 1024, 'a') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" << QList<int>{414};
