@@ -177,8 +177,10 @@ public:
         asio::error_code ignored;
         socket.non_blocking(true, ignored);
         std::array<char, 4096> sink;
-        for (int i = 0; i < 16 && socket.read_some(asio::buffer(sink), ignored) > 0;)
-            ++i;
+        for (int i = 0; i < 16; ++i) {
+            if (socket.read_some(asio::buffer(sink), ignored) == 0)
+                break;
+        }
         socket.send(asio::buffer(refusal_answer(status)), 0, ignored);
         socket.shutdown(tcp::socket::shutdown_both, ignored);
         socket.close(ignored);

@@ -159,6 +159,12 @@ void TestServerLimits::flood_then_requests()
     TestDatabase db;
     ServerProcess server(db, arguments);
     server.file_limit = FILE_LIMIT;
+#if defined(__SANITIZE_ADDRESS__)
+    // Out of descriptors, UndefinedBehaviorSanitizer cannot open the pipe it probes memory with,
+    // and takes every check of a dynamic type for a fault.
+    if (while_flooded == 0)
+        QSKIP("descriptors cannot run out under the sanitizers");
+#endif
     QVERIFY(server.start());
 
     Flood flood(server.port, FILE_LIMIT + 10);
