@@ -9,9 +9,11 @@ class GameApi;
 struct ServerOptions;
 
 // The network side: an HTTP/1.1 server on a pool of threads that hands every request to the
-// game's API. Bodies above 256 KiB are refused, connections idle or half-sent for longer than the
-// read timeout are closed, and SIGTERM or SIGINT stops it cleanly: no new connections, the answers
-// under way are finished, then it returns.
+// game's API. Requests it will not take (a body above 256 KiB, an address above 8 KiB, a method it
+// does not know) get a status and a JSON error, connections above the limit get a 503, and
+// connections idle or half-sent for longer than the read timeout are closed. When the process runs
+// out of file descriptors it pauses accepting and tries again. SIGTERM or SIGINT stops it cleanly:
+// no new connections, the answers under way are finished, then it returns.
 class HttpServer {
 public:
     static constexpr std::size_t MAX_BODY_BYTES = 256 * 1024;

@@ -54,6 +54,10 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList& arguments, 
     const QCommandLineOption read_timeout(QStringLiteral("read-timeout"),
                                           QStringLiteral("Seconds an idle or half-sent connection is kept (default 30)."),
                                           QStringLiteral("s"));
+    const QCommandLineOption max_connections(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Connections served at once; more get a 503 and are closed (default: half the open-file limit, at most 10000)."),
+        QStringLiteral("n"));
     const QCommandLineOption offline(QStringLiteral("server-offline-earnings"),
                                      QStringLiteral("Report offline earnings from the time between syncs (off: the game credits them itself)."));
     const QCommandLineOption forwarded(QStringLiteral("trust-forwarded-for"),
@@ -63,7 +67,7 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList& arguments, 
                                       QStringLiteral("Post a system message to the chat and exit."),
                                       QStringLiteral("text"));
     parser.addOptions({listen, db, ota, threads, auth_limit, chat_limit, session_days, exchange, read_timeout,
-                       offline, forwarded, quiet, announce});
+                       max_connections, offline, forwarded, quiet, announce});
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
         return std::nullopt;
@@ -102,13 +106,16 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList& arguments, 
         return true;
     };
     double threads_n = 0, read_timeout_s = options.read_timeout_s, exchange_s = options.exchange_interval_s;
+    double max_connections_n = 0;
     if (!number(threads, 1, 256, &threads_n) || !number(auth_limit, 0, 1e9, &options.api.auth_per_minute)
         || !number(chat_limit, 0, 1e9, &options.api.chat_per_minute)
         || !number(session_days, 1e-6, 36500, &options.api.session_idle_days)
-        || !number(exchange, 1, 86400, &exchange_s) || !number(read_timeout, 1, 3600, &read_timeout_s))
+        || !number(exchange, 1, 86400, &exchange_s) || !number(read_timeout, 1, 3600, &read_timeout_s)
+        || !number(max_connections, 1, 10'000'000, &max_connections_n))
         return std::nullopt;
     options.threads = int(threads_n);
     options.read_timeout_s = int(read_timeout_s);
+    options.max_connections = int(max_connections_n);
     options.exchange_interval_s = int(exchange_s);
     options.api.server_offline_earnings = parser.isSet(offline);
     options.trust_forwarded_for = parser.isSet(forwarded);

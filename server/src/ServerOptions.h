@@ -16,6 +16,7 @@ struct ServerOptions {
     ApiSettings api;
     int threads = 0; // network threads; 0: one per core, at least 2
     int read_timeout_s = 30;
+    int max_connections = 0; // connections served at once, more are shed; 0: from the open-file limit
     int exchange_interval_s = 60;
     bool log_requests = true;
     bool trust_forwarded_for = false;

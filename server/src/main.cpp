@@ -19,6 +19,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <csignal>
 #include <memory>
@@ -30,14 +31,31 @@ namespace {
 
 constexpr qint64 UPKEEP_INTERVAL_S = 3600;
 
-// Every open connection is a file descriptor: take all the process may have.
-void raise_file_limit()
+constexpr int DEFAULT_MAX_CONNECTIONS = 10'000;
+
+// Every open connection is a file descriptor: take all the process may have. Returns the limit
+// then in force.
+rlim_t raise_file_limit()
 {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return RLIM_INFINITY;
+    if (limit.rlim_cur < limit.rlim_max) {
+        const rlim_t before = limit.rlim_cur;
         limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            limit.rlim_cur = before;
     }
+    return limit.rlim_cur;
+}
+
+// Half the descriptors for connections leaves the rest for the database, the log, the update
+// files being sent and the connections being shed.
+int default_max_connections(rlim_t file_limit)
+{
+    if (file_limit == RLIM_INFINITY)
+        return DEFAULT_MAX_CONNECTIONS;
+    return int(std::clamp<rlim_t>(file_limit / 2, 1, DEFAULT_MAX_CONNECTIONS));
 }
 
 // The writer builds and frees the same few hundred kilobytes for every batch. By default the
@@ -133,12 +151,15 @@ int serve(const ServerOptions& options)
     QString error;
     const bool ran = http.run(
         api,
-        [](const QString& host, int port) {
+        [&options](const QString& host, int port) {
             const QString shown = host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host) : host;
             // Tests and scripts read this line to learn the port.
             std::printf("listening on http://%s:%d\n", qPrintable(shown), port);
             std::fflush(stdout);
-            Log::line(QStringLiteral("listening on http://%1:%2").arg(shown).arg(port));
+            Log::line(QStringLiteral("listening on http://%1:%2, up to %3 connections at once")
+                          .arg(shown)
+                          .arg(port)
+                          .arg(options.max_connections));
         },
         &error);
     // Stop in dependency order: the clock, the password work (which may still queue writes), then
@@ -159,7 +180,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QString error;
     QString help;
-    const auto options = ServerOptions::parse(QCoreApplication::arguments(), &error, &help);
+    auto options = ServerOptions::parse(QCoreApplication::arguments(), &error, &help);
     if (!options) {
         if (!help.isEmpty()) {
             std::fputs(qPrintable(help), stdout);
@@ -173,7 +194,9 @@ int main(int argc, char** argv)
         return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
-    raise_file_limit();
+    const rlim_t file_limit = raise_file_limit();
+    if (options->max_connections == 0)
+        options->max_connections = default_max_connections(file_limit);
     keep_freed_memory();
     Log::set_requests_enabled(options->log_requests);
 

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+#include <sys/resource.h>
+
 // The database a test's servers run on: a SQLite file in a temporary directory, or, when
 // ZERBOSTAN_TEST_BACKEND is "pg", a fresh PostgreSQL database created on the server that
 // ZERBOSTAN_TEST_PG_URL names (and dropped afterwards).
@@ -87,6 +89,10 @@ public:
     bool start()
     {
         process_ = std::make_unique<QProcess>();
+        if (file_limit > 0) {
+            const rlimit limit{rlim_t(file_limit), rlim_t(file_limit)};
+            process_->setChildProcessModifier([limit] { setrlimit(RLIMIT_NOFILE, &limit); });
+        }
         QStringList arguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--db"), db_.url,
                               QStringLiteral("--threads"), QStringLiteral("2")};
         process_->start(QStringLiteral(ZERBOSTAN_SERVER_PATH), arguments + extra_);
@@ -135,6 +141,8 @@ public:
 
     int port = 0;
     QString base_url;
+    // The open-file limit, soft and hard, the server starts under; 0 keeps the test's own.
+    int file_limit = 0;
 
 private:
     TestDatabase& db_;
