@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QtTest>
 
 #include <functional>
@@ -124,6 +125,9 @@ private slots:
     void session_file_is_private();
     void device_id_forms_data();
     void device_id_forms();
+    void device_id_is_one_per_user_data();
+    void device_id_is_one_per_user();
+    void local_platform_identifier_names_the_user();
     void exchange_is_seeded_from_the_catalogue();
 
     // Sign-in, bind, login.
@@ -639,6 +643,57 @@ void TestOnline::device_id_forms()
     f.now += 1000;
     f.platform_id = QStringLiteral("other");
     QCOMPARE(f.open().device_id, first);
+}
+
+void TestOnline::device_id_is_one_per_user_data()
+{
+    QTest::addColumn<QStringList>("first"); // machine id, user, home
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<bool>("same");
+
+    const QStringList ayse{"machine-1", "1000:ayse", "/home/ayse"};
+    QTest::newRow("the same user again") << ayse << ayse << true;
+    QTest::newRow("two users on one machine") << ayse << QStringList{"machine-1", "1001:mehmet", "/home/mehmet"} << false;
+    QTest::newRow("same name, another user id") << ayse << QStringList{"machine-1", "1002:ayse", "/home/ayse"} << false;
+    QTest::newRow("same user, another home") << ayse << QStringList{"machine-1", "1000:ayse", "/srv/ayse"} << false;
+    QTest::newRow("another machine") << ayse << QStringList{"machine-2", "1000:ayse", "/home/ayse"} << false;
+    QTest::newRow("parts that run together") << ayse << QStringList{"machine-1", "1000:ayse/home", "/ayse"} << false;
+}
+
+void TestOnline::device_id_is_one_per_user()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(bool, same);
+
+    const auto identifier = [](const QStringList& who) {
+        return OnlineManager::platform_identifier(who[0].toUtf8(), who[1], who[2]);
+    };
+    OnlineFixture one;
+    one.platform_id = identifier(first);
+    const QString first_id = one.open().device_id;
+    OnlineFixture other;
+    other.platform_id = identifier(second);
+    const QString second_id = other.open().device_id;
+
+    QVERIFY2(QRegularExpression("^dv_[0-9a-f]{20}$").match(first_id).hasMatch(), qPrintable(first_id));
+    QCOMPARE(first_id == second_id, same);
+    // A player who has an id keeps it, however it was made.
+    one.platform_id = identifier(second);
+    QCOMPARE(one.open().device_id, first_id);
+}
+
+void TestOnline::local_platform_identifier_names_the_user()
+{
+    QVERIFY(OnlineManager::platform_identifier(QByteArray(), "1000:ayse", "/home/ayse").isEmpty());
+    const QByteArray machine = QSysInfo::machineUniqueId();
+    if (machine.isEmpty())
+        QSKIP("this machine has no id of its own");
+    const QString local = OnlineManager::local_platform_identifier();
+    QCOMPARE(local, OnlineManager::local_platform_identifier());
+    QVERIFY(!local.isEmpty());
+    QVERIFY(local != OnlineManager::platform_identifier(machine, QString(), QString()));
+    QVERIFY(local != QString::fromUtf8(machine));
 }
 
 void TestOnline::exchange_is_seeded_from_the_catalogue()

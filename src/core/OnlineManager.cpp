@@ -12,10 +12,16 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <algorithm>
 #include <cmath>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -134,6 +140,32 @@ QString OnlineManager::generate_device_id() const
     const quint32 draw = deps_.random ? quint32(deps_.random->uniform() * 4294967296.0)
                                       : QRandomGenerator::system()->generate();
     return QStringLiteral("dv_%1_%2").arg(now).arg(draw);
+}
+
+QString OnlineManager::platform_identifier(const QByteArray& machine_id, const QString& user, const QString& home)
+{
+    if (machine_id.isEmpty())
+        return QString();
+    // Each part goes in with its length, so no two different triples read the same.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QByteArray& part : {machine_id, user.toUtf8(), home.toUtf8()}) {
+        hash.addData(QByteArray::number(part.size()) + ':');
+        hash.addData(part);
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString OnlineManager::local_platform_identifier()
+{
+#ifdef Q_OS_UNIX
+    const uid_t uid = getuid();
+    const passwd* entry = getpwuid(uid);
+    const QString name = entry ? QString::fromLocal8Bit(entry->pw_name) : qEnvironmentVariable("USER");
+    const QString user = QString::number(uid) + QLatin1Char(':') + name;
+#else
+    const QString user = qEnvironmentVariable("USERNAME");
+#endif
+    return platform_identifier(QSysInfo::machineUniqueId(), user, QDir::homePath());
 }
 
 void OnlineManager::seed_borsa()

@@ -44,7 +44,8 @@ public:
         SoundManager* sound = nullptr;  // may be absent
         Random* random = nullptr;       // device ids without a platform identifier
         std::function<qint64()> unix_now;
-        // The platform's unique device identifier; empty when there is none.
+        // The platform's unique identifier of this player (see platform_identifier); empty when
+        // there is none.
         std::function<QString()> platform_device_id;
         // Where requests go. Absent: the network module, loaded at the first request. Fuzzers and
         // tests hand in a transport that answers with canned statuses and bodies without touching a
@@ -116,6 +117,13 @@ public:
 
     QString auth_path() const;
     QString server_override_path() const;
+
+    // The identifier of one operating-system user on one machine. Every user account of a computer
+    // shares the machine's id; with the user in it, two people playing on one computer each recover
+    // an account of their own. Empty without a machine id.
+    static QString platform_identifier(const QByteArray& machine_id, const QString& user, const QString& home);
+    // The same for whoever runs the game.
+    static QString local_platform_identifier();
 
 signals:
     void connection_changed(bool is_online);

@@ -14,7 +14,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QRandomGenerator>
-#include <QSysInfo>
 
 namespace {
 Services* g_current = nullptr;
@@ -58,7 +57,7 @@ Services::Services(Options options, QObject* parent)
         deps.unix_now = unix_now;
         deps.platform_device_id = options.platform_device_id
             ? options.platform_device_id
-            : [] { return QString::fromUtf8(QSysInfo::machineUniqueId()); };
+            : [] { return OnlineManager::local_platform_identifier(); };
         online_ = std::make_unique<OnlineManager>(data_dir_, deps, options.server_url);
         connect(frames_.get(), &FrameDriver::frame, online_.get(), &OnlineManager::process_frame);
     }

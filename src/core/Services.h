@@ -45,7 +45,7 @@ public:
         bool audio_output = true;              // false keeps the sound pool silent
         unsigned parts = All;                  // GameState and OnlineManager need Config
         QString server_url;                    // --server launch option; never written
-        std::function<QString()> platform_device_id; // defaults to the machine's unique id
+        std::function<QString()> platform_device_id; // defaults to the machine's id and the user
         bool write_behind = false;             // the save and the session reach the disk on a thread of their own
     };
 
