@@ -90,6 +90,21 @@ private:
     QtMessageHandler previous_ = nullptr;
 };
 
+// A server that forgot every session but the one its guest sign-in hands out now ("tok-new").
+void forget_sessions(OnlineFixture& f, const QByteArray& live = "tok-new")
+{
+    f.answer("POST", "/api/auth/guest", {{"ok", true}, {"token", QString::fromLatin1(live)}, {"player_id", 7}});
+    const auto authorized = [live](const TestHttpServer::Request& request) {
+        return request.header("Authorization") == "Bearer " + live
+            ? TestHttpServer::json({{"ok", true}})
+            : TestHttpServer::json({{"ok", false}, {"error", "sign-in required"}}, 401);
+    };
+    for (const char* path : {"/api/save/sync", "/api/chat/send", "/api/shop/visit_gift", "/api/market/create",
+                             "/api/borsa/trade"})
+        f.server.route("POST", path, authorized);
+    f.server.route("GET", "/api/shop/visit", authorized);
+}
+
 } // namespace
 
 class TestOnline : public QObject {
@@ -140,6 +155,15 @@ private slots:
     void bind_account();
     void login_replaces_progress_and_sends_no_sync();
     void failed_login_keeps_the_session();
+
+    // Sessions the server no longer knows.
+    void refused_session_signs_the_guest_in_again_data();
+    void refused_session_signs_the_guest_in_again();
+    void burst_of_refusals_signs_in_once();
+    void session_refused_again_waits_for_the_next_start();
+    void bound_account_is_asked_to_sign_in();
+    void refusals_that_leave_the_session_data();
+    void refusals_that_leave_the_session();
 
     // Periodic sync.
     void no_periodic_sync_without_token();
@@ -908,6 +932,170 @@ void TestOnline::failed_login_keeps_the_session()
     QVERIFY(f.toasts.isEmpty());
     OnlineFixture::settle();
     QCOMPARE(f.server.requests().size(), 1);
+}
+
+void TestOnline::refused_session_signs_the_guest_in_again_data()
+{
+    QTest::addColumn<OnlineAction>("call");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("sync") << OnlineAction([](OnlineManager& o) { o.sync_save(); }) << "/api/save/sync";
+    QTest::newRow("chat") << OnlineAction([](OnlineManager& o) { o.send_chat("selam"); }) << "/api/chat/send";
+    QTest::newRow("visit") << OnlineAction([](OnlineManager& o) { o.visit_shop(42); }) << "/api/shop/visit";
+}
+
+void TestOnline::refused_session_signs_the_guest_in_again()
+{
+    QFETCH(OnlineAction, call);
+    QFETCH(QString, path);
+
+    OnlineFixture f;
+    f.game->shop_name = QStringLiteral("Bizim Manav");
+    forget_sessions(f);
+    write_file(f.path("auth.json"),
+               R"({"token":"tok-old","player_id":7,"username":"","device_id":"dv_kept","theme_hint":"dark"})");
+    OnlineManager& online = f.open();
+    QSignalSpy synced(&online, &OnlineManager::save_synced);
+    QSignalSpy feedback(&online, &OnlineManager::action_feedback);
+    call(online);
+
+    // The refused call fails; the sign-in that follows brings a session the next sync runs on.
+    QVERIFY(QTest::qWaitFor([&] { return synced.count() > 0 && synced.last().at(0).toBool(); }, 5000));
+    QCOMPARE(f.server.requests_to(path).first().header("Authorization"), QByteArray("Bearer tok-old"));
+    if (path != QLatin1String("/api/save/sync"))
+        QCOMPARE(feedback.first().at(0).toBool(), false);
+    QCOMPARE(f.server.count("/api/auth/guest"), 1);
+    QCOMPARE(f.server.requests_to("/api/auth/guest").first().json(),
+             (QJsonObject{{"shop_name", "Bizim Manav"}, {"device_id", "dv_kept"}}));
+    QCOMPARE(f.server.requests_to("/api/save/sync").last().header("Authorization"), QByteArray("Bearer tok-new"));
+    QCOMPARE(online.auth_token, QStringLiteral("tok-new"));
+    QCOMPARE(read_json(online.auth_path()),
+             (QJsonObject{{"token", "tok-new"}, {"player_id", 7}, {"username", ""}, {"device_id", "dv_kept"},
+                          {"theme_hint", "dark"}}));
+    QVERIFY(!f.toast_texts().contains(f.i18n->t(QStringLiteral("online_session_ended"))));
+}
+
+void TestOnline::burst_of_refusals_signs_in_once()
+{
+    OnlineFixture f;
+    f.game->cash = 1000;
+    f.game->borsa_inventory["nar"] = 5;
+    forget_sessions(f);
+    OnlineManager& online = f.signed_in("tok-old");
+    QSignalSpy synced(&online, &OnlineManager::save_synced);
+
+    // Calls in flight together are all refused: one sign-in answers them all.
+    online.sync_save();
+    online.send_chat("selam");
+    online.send_visit_gift(42);
+    online.create_market_listing("nar", 2, 10.0);
+    online.trade_borsa("domates", "buy", 1);
+    QVERIFY(QTest::qWaitFor([&] { return synced.count() > 0 && synced.last().at(0).toBool(); }, 5000));
+    OnlineFixture::settle();
+
+    QCOMPARE(f.server.count("/api/auth/guest"), 1);
+    QCOMPARE(online.auth_token, QStringLiteral("tok-new"));
+    QCOMPARE(f.server.count("/api/save/sync"), 2);
+}
+
+void TestOnline::session_refused_again_waits_for_the_next_start()
+{
+    OnlineFixture f;
+    forget_sessions(f, "tok-that-never-works");
+    f.answer("POST", "/api/auth/guest", {{"ok", true}, {"token", "tok-new"}, {"player_id", 7}});
+    OnlineManager& online = f.signed_in("tok-old");
+    QSignalSpy synced(&online, &OnlineManager::save_synced);
+
+    online.sync_save();
+    QVERIFY(QTest::qWaitFor([&] { return synced.count() == 2; }, 5000));
+    OnlineFixture::settle();
+    // The fresh session is refused as well: the token goes, and no second sign-in follows.
+    QCOMPARE(f.server.count("/api/auth/guest"), 1);
+    QCOMPARE(f.server.requests_to("/api/save/sync").last().header("Authorization"), QByteArray("Bearer tok-new"));
+    QVERIFY(online.auth_token.isEmpty());
+    QCOMPARE(read_json(online.auth_path()),
+             (QJsonObject{{"player_id", 7}, {"username", ""}, {"device_id", online.device_id}}));
+    online.process_frame(100);
+    OnlineFixture::settle();
+    QCOMPARE(f.server.count("/api/save/sync"), 2);
+    QCOMPARE(f.server.count("/api/auth/guest"), 1);
+
+    // The next start signs in again.
+    OnlineManager& next = f.open();
+    QVERIFY(next.auth_token.isEmpty());
+    next.ensure_session();
+    QVERIFY(f.wait_for_requests("/api/auth/guest", 2));
+}
+
+void TestOnline::bound_account_is_asked_to_sign_in()
+{
+    OnlineFixture f;
+    forget_sessions(f);
+    OnlineManager& online = f.signed_in("tok-old");
+    online.username = QStringLiteral("ali_manav");
+    QSignalSpy synced(&online, &OnlineManager::save_synced);
+    QSignalSpy feedback(&online, &OnlineManager::action_feedback);
+
+    online.sync_save();
+    online.send_chat("selam");
+    QVERIFY(synced.wait(3000));
+    QVERIFY(feedback.count() > 0 || feedback.wait(3000));
+    OnlineFixture::settle();
+
+    // A guest sign-in would bring this device's guest account, not the bound one.
+    const QString ended = f.i18n->t(QStringLiteral("online_session_ended"));
+    QCOMPARE(ended, QStringLiteral("Oturum sona erdi: ayarlardan yeniden giriş yapın"));
+    // The refused message shows the server's refusal as before; the session's end is told once.
+    QCOMPARE(f.toast_texts().count(ended), 1);
+    QVERIFY(f.toasts.at(f.toast_texts().indexOf(ended)).is_error);
+    QCOMPARE(f.server.count("/api/auth/guest"), 0);
+    QVERIFY(online.auth_token.isEmpty());
+    QCOMPARE(read_json(online.auth_path()),
+             (QJsonObject{{"player_id", 7}, {"username", "ali_manav"}, {"device_id", online.device_id}}));
+
+    // The next start reminds the player, and still signs in no guest.
+    OnlineManager& next = f.open();
+    QCOMPARE(next.username, QStringLiteral("ali_manav"));
+    next.ensure_session();
+    next.process_frame(100);
+    OnlineFixture::settle();
+    QCOMPARE(f.toast_texts().count(ended), 2);
+    QCOMPARE(f.toast_texts().last(), ended);
+    QCOMPARE(f.server.count("/api/auth/guest"), 0);
+    QCOMPARE(f.server.count("/api/save/sync"), 1);
+}
+
+void TestOnline::refusals_that_leave_the_session_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<OnlineAction>("call");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("the session changed meanwhile") << "tok-old" << OnlineAction([](OnlineManager& o) {
+        o.sync_save();
+        o.auth_token = QStringLiteral("tok-login");
+    }) << "tok-login";
+    QTest::newRow("a call without a session") << "" << OnlineAction([](OnlineManager& o) { o.visit_shop(42); }) << "";
+    QTest::newRow("a refused login") << "tok-old" << OnlineAction([](OnlineManager& o) { o.login("ali", "yanlis"); })
+                                     << "tok-old";
+}
+
+void TestOnline::refusals_that_leave_the_session()
+{
+    QFETCH(QString, token);
+    QFETCH(OnlineAction, call);
+    QFETCH(QString, kept);
+
+    OnlineFixture f;
+    forget_sessions(f);
+    f.answer("POST", "/api/auth/login", {{"ok", false}, {"error", "wrong user name or password"}}, 401);
+    OnlineManager& online = f.signed_in(token);
+    call(online);
+    QVERIFY(QTest::qWaitFor([&] { return !f.server.requests().isEmpty(); }, 3000));
+    OnlineFixture::settle();
+
+    QCOMPARE(online.auth_token, kept);
+    QCOMPARE(f.server.count("/api/auth/guest"), 0);
+    QVERIFY(f.toasts.isEmpty());
 }
 
 void TestOnline::no_periodic_sync_without_token()

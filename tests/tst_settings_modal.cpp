@@ -154,17 +154,23 @@ void TestSettingsModal::initTestCase() { Fonts::install_application_font(); }
 void TestSettingsModal::opening_shows_current_state_data()
 {
     QTest::addColumn<QString>("username");
-    QTest::newRow("guest account") << "";
-    QTest::newRow("bound account") << "ali_manav";
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("shows_signed_in");
+    QTest::newRow("guest account") << "" << "tok-guest" << false;
+    QTest::newRow("bound account") << "ali_manav" << "tok-account" << true;
+    QTest::newRow("bound account whose session ended") << "ali_manav" << "" << false;
 }
 
 void TestSettingsModal::opening_shows_current_state()
 {
     QFETCH(QString, username);
+    QFETCH(QString, token);
+    QFETCH(bool, shows_signed_in);
 
     SettingsFixture f;
     f.services->game()->shop_name = QStringLiteral("Yeşil Köşe");
     f.services->online()->username = username;
+    f.services->online()->auth_token = token;
     f.open();
 
     // A fixed height, so the card scrolls when the update buttons add to it.
@@ -178,9 +184,10 @@ void TestSettingsModal::opening_shows_current_state()
     QVERIFY(f.label(title));
     QCOMPARE(f.label(title)->color(), f.tok("accent_green"));
 
-    // Account: the signed-in line only for a bound account; the password masked and empty.
+    // Account: the signed-in line only for a bound account with a session; the password masked
+    // and empty.
     auto* signed_in = f.named<UiLabel>("settings_signed_in");
-    QCOMPARE(signed_in != nullptr, !username.isEmpty());
+    QCOMPARE(signed_in != nullptr, shows_signed_in);
     if (signed_in)
         QCOMPARE(signed_in->text(), f.text("modal_account_logged_in", {{"user", username}}));
     QCOMPARE(f.field("settings_user")->text(), username);
@@ -476,6 +483,7 @@ void TestSettingsModal::gallery()
             f.services->theme()->set_dark(dark);
             f.services->game()->shop_name = QStringLiteral("Bereket Manavı");
             f.services->online()->username = QStringLiteral("bereket_34");
+            f.services->online()->auth_token = QStringLiteral("tok-gallery");
             OtaManager* ota = f.services->ota();
             ota->status_text = f.text("modal_ota_downloading", {{"pct", 62}});
             ota->progress = 0.62;

@@ -110,6 +110,7 @@ void OnlineManager::read_auth()
     const auto saved = AtomicFile::read_object(auth_path());
     if (!saved)
         return;
+    stored_auth_ = *saved;
     auth_token = token_of(saved->value(QLatin1String("token")));
     player_id = json_whole(saved->value(QLatin1String("player_id")));
     username = saved->value(QLatin1String("username")).toString();
@@ -119,12 +120,14 @@ void OnlineManager::read_auth()
 void OnlineManager::write_auth() const
 {
     // The token is the account's only key: the file is for the player's user alone.
-    const QJsonObject session{
-        {"token", auth_token},
-        {"player_id", player_id},
-        {"username", username},
-        {"device_id", device_id},
-    };
+    QJsonObject session = stored_auth_;
+    if (auth_token.isEmpty())
+        session.remove(QLatin1String("token"));
+    else
+        session.insert(QLatin1String("token"), auth_token);
+    session.insert(QLatin1String("player_id"), player_id);
+    session.insert(QLatin1String("username"), username);
+    session.insert(QLatin1String("device_id"), device_id);
     AtomicFile::write_behind(auth_path(), QJsonDocument(session).toJson(QJsonDocument::Compact),
                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
@@ -260,13 +263,14 @@ void OnlineManager::_request(const QByteArray& method, const QString& path, cons
     // would hand the session token to it.
     request.redirects = HttpRequest::Redirects::SameOrigin;
     request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
-    if (use_auth && !auth_token.isEmpty() && is_sendable_token(auth_token))
-        request.headers.append({"Authorization", "Bearer " + auth_token.toUtf8()});
+    const QString sent_token = use_auth && is_sendable_token(auth_token) ? auth_token : QString();
+    if (!sent_token.isEmpty())
+        request.headers.append({"Authorization", "Bearer " + sent_token.toUtf8()});
     if (method != "GET" && method != "HEAD")
         request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
 
     HttpReply* reply = network_->send(request);
-    connect(reply, &HttpReply::finished, this, [this, reply, completion = std::move(completion)] {
+    connect(reply, &HttpReply::finished, this, [this, reply, sent_token, completion = std::move(completion)] {
         reply->deleteLater();
         if (reply->status() <= 0) {
             set_online(false);
@@ -279,6 +283,8 @@ void OnlineManager::_request(const QByteArray& method, const QString& path, cons
         const int code = reply->status();
         const bool ok = code >= 200 && code <= 299 && response.value(QLatin1String("ok")).toBool(false);
         set_online(true);
+        if (code == 401 && !sent_token.isEmpty())
+            session_refused(sent_token);
         if (completion)
             completion(ok, response);
     });
@@ -295,8 +301,35 @@ void OnlineManager::ensure_session(const QString& shop_name)
     }
     if (guest_in_flight_)
         return;
+    // A bound account's session that ended comes back only with its password: a guest sign-in
+    // would bring this device's guest account instead.
+    if (!username.isEmpty()) {
+        toast(text(QStringLiteral("online_session_ended")), true);
+        return;
+    }
     const QString name = !shop_name.isEmpty() ? shop_name : (deps_.game ? deps_.game->shop_name : QString());
     guest_auth(name);
+}
+
+// The server no longer knows the session: it ended after months unused, or the server's database
+// was started anew. The call that was refused fails; the next sync runs on the new session.
+void OnlineManager::session_refused(const QString& sent_token)
+{
+    // Calls that were in flight with the same token are refused too: the first refusal decides.
+    if (sent_token != auth_token)
+        return;
+    auth_token.clear();
+    write_auth();
+    if (!username.isEmpty()) {
+        toast(text(QStringLiteral("online_session_ended")), true);
+        return;
+    }
+    // A guest signs in again (the server hands this device its guest account back, or a new one
+    // after a reset) once per start: a session refused right after that waits for the next start.
+    if (renewed_session_ || guest_in_flight_)
+        return;
+    renewed_session_ = true;
+    guest_auth(deps_.game ? deps_.game->shop_name : QString());
 }
 
 void OnlineManager::take_session(const QJsonObject& response)

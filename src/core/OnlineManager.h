@@ -144,6 +144,7 @@ private:
     void read_server_override(const QString& base_url_override);
     void read_auth();
     void take_session(const QJsonObject& response);
+    void session_refused(const QString& sent_token);
 
     // Outside input, read without trust: a value of the wrong type, or a number that is not finite,
     // gives the fallback; whole numbers drop the fraction and stay within 2^53.
@@ -169,4 +170,8 @@ private:
     int request_timeout_ms_ = REQUEST_TIMEOUT_MS;
     double sync_accumulator_ = 0;
     bool guest_in_flight_ = false;
+    // A guest whose session the server refused has signed in again since this start.
+    bool renewed_session_ = false;
+    // auth.json as it was read: keys this game does not know stay when it is written again.
+    QJsonObject stored_auth_;
 };

@@ -235,6 +235,7 @@ const StringRow kRows[] = {
     {"modal_account_bind", "Hesabı Bağla", "Bind Account"},
     {"modal_account_login", "Giriş Yap", "Sign In"},
     {"modal_account_logged_in", "Bağlı hesap: {user}", "Signed in as: {user}"},
+    {"online_session_ended", "Oturum sona erdi: ayarlardan yeniden giriş yapın", "Your session has ended: sign in again from the settings"},
 
     // Version and update section, and the updater's status texts
     {"modal_ota_title", "Sürüm & OTA Güncelleme", "Version & OTA Updates"},

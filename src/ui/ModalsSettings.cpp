@@ -189,12 +189,14 @@ void Modals::build_settings(QVBoxLayout* column)
     // signed-in line shows at the next opening.
     const OnlineManager* online = service<OnlineManager>();
     const QString username = online ? online->username : QString();
+    // A bound account whose session ended keeps its name in the field, ready to sign in again.
+    const bool signed_in_now = online && !online->auth_token.isEmpty();
     RoundedPanel* account = settings_panel(tok("border"));
     account->setObjectName(QStringLiteral("settings_account"));
     QVBoxLayout* account_column = account->make_column(STYLE.card_gap);
     account_column->addWidget(UIHelpers::make_label(tr_text("modal_account_title"), STYLE.heading_font, tok("text"),
                                                     true));
-    if (!username.isEmpty()) {
+    if (!username.isEmpty() && signed_in_now) {
         UiLabel* signed_in = UIHelpers::make_label(tr_text("modal_account_logged_in", {{"user", username}}),
                                                    STYLE.line_font, tok("accent_green"));
         signed_in->setObjectName(QStringLiteral("settings_signed_in"));
