@@ -228,7 +228,8 @@ void TestOnline::endpoints_carry_the_token_only_where_authorized_data()
     row("sync", [](OnlineManager& o) { o.sync_save(); }, "/api/save/sync", true);
     row("exchange", [](OnlineManager& o) { o.fetch_borsa(); }, "/api/borsa", false);
     row("trade", [](OnlineManager& o) { o.trade_borsa("domates", "buy", 1); }, "/api/borsa/trade", true);
-    row("leaderboard", [](OnlineManager& o) { o.fetch_leaderboard(); }, "/api/leaderboard", false);
+    // Public, but the token lets the server name the caller's rival.
+    row("leaderboard", [](OnlineManager& o) { o.fetch_leaderboard(); }, "/api/leaderboard", true);
     row("visit", [](OnlineManager& o) { o.visit_shop(42); }, "/api/shop/visit", true);
     row("visit gift", [](OnlineManager& o) { o.send_visit_gift(42); }, "/api/shop/visit_gift", true);
     row("listings", [](OnlineManager& o) { o.fetch_market_listings(); }, "/api/market/listings", false);

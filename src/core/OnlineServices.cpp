@@ -378,6 +378,7 @@ void OnlineManager::trade_borsa(const QString& commodity_id, const QString& side
 
 void OnlineManager::fetch_leaderboard()
 {
+    // The ranking is public; with the token the server also names the shop just above this one.
     _request(
         "GET", QStringLiteral("/api/leaderboard"), {},
         [this](bool ok, const QJsonObject& response) {
@@ -391,8 +392,7 @@ void OnlineManager::fetch_leaderboard()
             if (!cached_rival.isEmpty() && deps_.game)
                 deps_.game->rival_info = cached_rival;
             emit leaderboard_updated(cached_leaderboard, cached_rival);
-        },
-        false);
+        });
 }
 
 void OnlineManager::visit_shop(qint64 target_player_id)
