@@ -24,7 +24,8 @@ sim: configure
 	cmake --build $(BUILD_DIR) --target zerbostan-sim --parallel $(JOBS)
 	$(BUILD_DIR)/zerbostan-sim $(ARGS)
 
-# The Debian package of the game, the simulator and the pack tool, in $(BUILD_DIR)/.
+# The Debian packages, in $(BUILD_DIR)/: the game with the simulator and the pack tool, and the
+# game server with its systemd unit.
 package: configure
 	cmake --build $(BUILD_DIR) --target package --parallel $(JOBS)
 

@@ -3,6 +3,7 @@
 #include "GameApi.h"
 #include "Log.h"
 #include "ServerOptions.h"
+#include "Translations.h"
 
 #include <QJsonDocument>
 #include <QUrl>
@@ -86,7 +87,10 @@ void send(const restinio::request_handle_t& req, const Reply& reply)
         response.set_body(restinio::sendfile(reply.file_path.toStdString()).chunk_size(FILE_CHUNK_BYTES));
     } else {
         response.append_header(restinio::http_field::cache_control, "no-store");
-        const QByteArray body = reply.body.isEmpty() ? QJsonDocument(reply.json).toJson(QJsonDocument::Compact) : reply.body;
+        const QByteArray body =
+            reply.body.isEmpty()
+                ? QJsonDocument(Translations::in_language(reply.json, header_value(req, "Accept-Language"))).toJson(QJsonDocument::Compact)
+                : reply.body;
         response.set_body(body.toStdString());
     }
     response.done();

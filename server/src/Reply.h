@@ -22,7 +22,8 @@ struct Reply {
         return reply;
     }
 
-    // A refusal with the short text some screens show to the player as it is.
+    // A refusal with the short text some screens show to the player as it is. It is written in
+    // English and goes out in the player's language (Translations.h).
     static Reply refuse(int status, const QString& error)
     {
         Reply reply;

@@ -225,6 +225,8 @@ private:
         QNetworkRequest request(QUrl(base_ + path));
         request.setTransferTimeout(15000);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        // The tests compare the English refusals; Qt would ask for the system's languages.
+        request.setRawHeader("Accept-Language", "en");
         if (!authorization.isEmpty())
             request.setRawHeader("Authorization", authorization);
         if (method == "GET")

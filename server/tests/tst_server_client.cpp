@@ -145,11 +145,11 @@ void TestServerClient::a_shop_plays_online()
     }));
     QCOMPARE(berk.game->cash, 9'850.0);
     QCOMPARE(berk.game->borsa_inventory.value("domates"), 3);
-    // The lot is gone: a second purchase is refused with the server's text.
+    // The lot is gone: a second purchase is refused with the server's text, in the game's language.
     QVERIFY(!berk.action("market_buy", [&] {
         berk.online->buy_market_listing(lot.value("id").toInteger(), 150.0, "domates", 3);
     }));
-    QCOMPARE(berk.errors.last(), QStringLiteral("this listing is no longer available"));
+    QCOMPARE(berk.errors.last(), QStringLiteral("bu ilan artık satışta değil"));
     QCOMPARE(berk.game->borsa_inventory.value("domates"), 3);
 
     const double before_payout = ali.game->cash;
@@ -179,7 +179,7 @@ void TestServerClient::a_shop_plays_online()
     QVERIFY(berk.action("visit_gift", [&] { berk.online->send_visit_gift(ali.online->player_id); }));
     QCOMPARE(berk.game->golden_apples, berk_apples + 1);
     QVERIFY(!berk.action("visit_gift", [&] { berk.online->send_visit_gift(ali.online->player_id); }));
-    QCOMPARE(berk.errors.last(), QStringLiteral("you already sent this shop a gift today"));
+    QCOMPARE(berk.errors.last(), QStringLiteral("bu dükkâna bugün zaten hediye gönderdin"));
     QCOMPARE(berk.game->golden_apples, berk_apples + 1);
 
     const int ali_apples = ali.game->golden_apples;

@@ -5,6 +5,7 @@
 #include "core/GameState.h"
 #include "core/HttpClient.h"
 #include "core/HttpReply.h"
+#include "core/I18n.h"
 #include "core/Random.h"
 
 #include <QCryptographicHash>
@@ -266,6 +267,9 @@ void OnlineManager::_request(const QByteArray& method, const QString& path, cons
     const QString sent_token = use_auth && is_sendable_token(auth_token) ? auth_token : QString();
     if (!sent_token.isEmpty())
         request.headers.append({"Authorization", "Bearer " + sent_token.toUtf8()});
+    // The server words its refusals, which the game shows as they come, in the game's language.
+    if (deps_.i18n)
+        request.headers.append({"Accept-Language", deps_.i18n->lang().toLatin1()});
     if (method != "GET" && method != "HEAD")
         request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
 
