@@ -50,7 +50,8 @@ void Monitor::stop()
 
 bool Monitor::database_up() const
 {
-    return up_.load() && steady_ms() - probed_at_ms_.load() < STALE_MS;
+    const qint64 due = answer_due_ms_.load();
+    return up_.load() && (due == 0 || steady_ms() < due);
 }
 
 void Monitor::run()
@@ -60,7 +61,9 @@ void Monitor::run()
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         lock.unlock();
+        answer_due_ms_.store(steady_ms() + PROBE_TIMEOUT_MS);
         const QString fault = probe(sql);
+        answer_due_ms_.store(0);
         const bool up = fault.isEmpty();
         // One line when the state changes, not one a second.
         if (!up && (up_.load() || !first_done_))
@@ -68,9 +71,10 @@ void Monitor::run()
         else if (up && !up_.load() && first_done_)
             Log::line(QStringLiteral("database: answering again"));
         up_.store(up);
-        probed_at_ms_.store(steady_ms());
         if (up && steady_ms() - counted_at >= COUNT_INTERVAL_MS) {
+            answer_due_ms_.store(steady_ms() + COUNT_TIMEOUT_MS);
             count(*sql);
+            answer_due_ms_.store(0);
             counted_at = steady_ms();
         }
         lock.lock();
@@ -96,8 +100,7 @@ QString Monitor::probe(std::unique_ptr<Sql>& sql)
         sql->row(QStringLiteral("SELECT MAX(version) FROM schema_migrations"));
         return {};
     } catch (const DbError& e) {
-        // A fresh connection next time: this one may be beyond repair.
-        sql.reset();
+        // The connection stays: on PostgreSQL it opens again by itself once the server is back.
         return QString::fromUtf8(e.what());
     }
 }

@@ -23,8 +23,9 @@ public:
     static constexpr int PROBE_INTERVAL_MS = 1000;
     static constexpr int COUNT_INTERVAL_MS = 5000;
     // A probe that has not come back for this long (a database host gone without a word) counts
-    // as a database that does not answer.
-    static constexpr int STALE_MS = 4000;
+    // as a database that does not answer; counting a large table may take longer.
+    static constexpr int PROBE_TIMEOUT_MS = 4000;
+    static constexpr int COUNT_TIMEOUT_MS = 30'000;
 
     explicit Monitor(const DbConfig& db);
     ~Monitor();
@@ -52,7 +53,8 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
     std::atomic<bool> up_{false};
-    std::atomic<qint64> probed_at_ms_{0};
+    // While a query is out: the time by which it must have answered; 0 otherwise.
+    std::atomic<qint64> answer_due_ms_{0};
     std::atomic<double> players_{0};
     std::atomic<double> sessions_{0};
     std::mutex mutex_;
