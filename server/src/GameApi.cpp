@@ -52,8 +52,8 @@ GameApi::GameApi(const ApiSettings& settings, const DbConfig& db, const GameConf
     , exchange_(exchange)
     , rate_ceiling_(Ranking::rate_ceiling(config))
     , hashing_(std::make_unique<WorkPool>(HASHING_THREADS, HASHING_QUEUE))
-    , auth_limiter_(settings.auth_per_minute)
-    , chat_limiter_(settings.chat_per_minute)
+    , auth_limiter_(settings.auth_per_minute, db, QStringLiteral("auth"))
+    , chat_limiter_(settings.chat_per_minute, db, QStringLiteral("chat"))
 {
     const auto add = [this](const char* path, const char* method, Handler handler, bool authorized) {
         routes_.insert(QString::fromLatin1(path), Route{method, handler, authorized, qstrcmp(method, "POST") == 0});

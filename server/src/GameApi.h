@@ -73,6 +73,9 @@ public:
     // Requests being answered right now (a clean stop waits for them).
     int in_flight() const { return in_flight_.load(); }
 
+    // The paths the API answers, for counting requests by route.
+    QStringList route_paths() const { return routes_.keys(); }
+
     // Finishes the password work under way; call before stopping the writer.
     void stop();
 

@@ -2,6 +2,8 @@
 
 #include "GameApi.h"
 #include "Log.h"
+#include "Metrics.h"
+#include "Monitor.h"
 #include "ServerOptions.h"
 #include "Translations.h"
 
@@ -94,6 +96,23 @@ void send(const restinio::request_handle_t& req, const Reply& reply)
         response.set_body(body.toStdString());
     }
     response.done();
+}
+
+// The answers to the operator's probes and scrapes.
+Reply operator_reply(const ApiRequest& request, const Metrics& metrics, const Monitor& monitor)
+{
+    if (request.method != "GET")
+        return Reply::refuse(405, QStringLiteral("method not allowed"));
+    Reply reply;
+    if (request.path == QLatin1String(Metrics::HEALTH_PATH)) {
+        const bool up = monitor.database_up();
+        reply.status = up ? 200 : 503;
+        reply.json = QJsonObject{{"ok", up}, {"database", up ? "up" : "down"}};
+        return reply;
+    }
+    reply.body = metrics.render();
+    reply.content_type = Metrics::CONTENT_TYPE;
+    return reply;
 }
 
 // Open sockets of one kind, counted from accept to close.
@@ -396,6 +415,8 @@ public:
     }
 
     int port() const { return acceptor_.local_endpoint().port(); }
+    int open_connections() const { return open_.now(); }
+    std::uint64_t shed_connections() const { return shed_total_.load(std::memory_order_relaxed); }
 
     // Stops accepting, then runs `then`.
     void close(std::function<void()> then)
@@ -465,6 +486,7 @@ private:
 
     void shed(tcp::socket socket)
     {
+        shed_total_.fetch_add(1, std::memory_order_relaxed);
         ++shed_since_log_;
         if (const Clock::time_point now = Clock::now(); now - shed_logged_at_ >= std::chrono::seconds(10)) {
             Log::line(QStringLiteral("at the limit of %1 connections: %2 shed").arg(max_connections_).arg(shed_since_log_));
@@ -489,6 +511,7 @@ private:
     SocketCount lingering_;
     int pause_ms_ = 0;
     int shed_since_log_ = 0;
+    std::atomic<std::uint64_t> shed_total_{0};
     Clock::time_point shed_logged_at_ = Clock::now() - std::chrono::hours(1);
 };
 
@@ -506,15 +529,16 @@ HttpServer::HttpServer(const ServerOptions& options) : options_(options), state_
 
 HttpServer::~HttpServer() = default;
 
-bool HttpServer::run(GameApi& api, const std::function<void(const QString& host, int port)>& on_listening,
-                     QString* error)
+bool HttpServer::run(GameApi& api, Metrics& metrics, const Monitor& monitor,
+                     const std::function<void(const QString& host, int port)>& on_listening, QString* error)
 {
     asio::io_context& io = state_->io;
     std::atomic<int>* sending = &state_->sending;
     const bool trust_forwarded = options_.trust_forwarded_for;
 
     asio::io_context* const network = &io;
-    auto handler = [&api, network, sending, trust_forwarded](restinio::request_handle_t req) {
+    Metrics* const counted = &metrics;
+    auto handler = [&api, &monitor, counted, network, sending, trust_forwarded](restinio::request_handle_t req) {
         const Clock::time_point start = Clock::now();
         ApiRequest request;
         request.method = QByteArray(req->header().method().c_str());
@@ -532,13 +556,22 @@ bool HttpServer::run(GameApi& api, const std::function<void(const QString& host,
         }
         request.bearer = bearer_of(header_value(req, "Authorization"));
 
+        const int route = counted->route_of(request.path);
+        // Probes and scrapes come every few seconds: they are counted, not logged.
+        if (request.path == QLatin1String(Metrics::HEALTH_PATH) || request.path == QLatin1String(Metrics::METRICS_PATH)) {
+            const Reply reply = operator_reply(request, *counted, monitor);
+            send(req, reply);
+            counted->count(route, reply.status, std::chrono::duration<double>(Clock::now() - start).count());
+            return restinio::request_accepted();
+        }
+
         const QByteArray method = request.method;
         const QString shown_path = request.path;
         // Answers may come from the writer's thread: they are serialised and sent on a network
         // thread, which keeps the writer free for the database.
-        api.handle(request, [network, sending, req, start, method, shown_path](Reply reply) {
+        api.handle(request, [counted, network, sending, req, start, route, method, shown_path](Reply reply) {
             sending->fetch_add(1);
-            asio::post(*network, [sending, req, start, method, shown_path, reply = std::move(reply)]() mutable {
+            asio::post(*network, [counted, sending, req, start, route, method, shown_path, reply = std::move(reply)]() mutable {
                 try {
                     send(req, reply);
                 } catch (const std::exception&) {
@@ -550,8 +583,9 @@ bool HttpServer::run(GameApi& api, const std::function<void(const QString& host,
                         Log::line(QStringLiteral("cannot answer %1: %2").arg(shown_path, QString::fromUtf8(e.what())));
                     }
                 }
-                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                Log::request(method.constData(), shown_path, reply.status, ms);
+                const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+                counted->count(route, reply.status, seconds);
+                Log::request(method.constData(), shown_path, reply.status, seconds * 1000.0);
                 sending->fetch_sub(1);
             });
         });
@@ -580,6 +614,12 @@ bool HttpServer::run(GameApi& api, const std::function<void(const QString& host,
         std::make_shared<restinio::impl::connection_settings_t<Traits>>(std::move(settings), parser, std::move(timers));
     auto factory = std::make_shared<ConnectionFactory>(std::move(connection_settings), std::move(socket_options));
     state_->listener = std::make_shared<Listener>(io, std::move(factory), options_.max_connections);
+    const Listener* const listener = state_->listener.get();
+    metrics.add_gauge("zerbostan_http_connections_open", "Connections open and being served.",
+                      [listener] { return double(listener->open_connections()); });
+    metrics.add_counter("zerbostan_http_connections_shed_total",
+                        "Connections answered with a 503 and closed because the server was at its connection limit.",
+                        [listener] { return double(listener->shed_connections()); });
     try {
         std::string host = options_.host.toStdString();
         if (host == "localhost")

@@ -6,6 +6,8 @@
 #include <memory>
 
 class GameApi;
+class Metrics;
+class Monitor;
 struct ServerOptions;
 
 // The network side: an HTTP/1.1 server on a pool of threads that hands every request to the
@@ -13,7 +15,8 @@ struct ServerOptions;
 // does not know) get a status and a JSON error, connections above the limit get a 503, and
 // connections idle or half-sent for longer than the read timeout are closed. When the process runs
 // out of file descriptors it pauses accepting and tries again. SIGTERM or SIGINT stops it cleanly:
-// no new connections, the answers under way are finished, then it returns.
+// no new connections, the answers under way are finished, then it returns. For the operator it
+// answers GET /healthz and GET /metrics itself, without a log line for them.
 class HttpServer {
 public:
     static constexpr std::size_t MAX_BODY_BYTES = 256 * 1024;
@@ -25,8 +28,10 @@ public:
     ~HttpServer();
 
     // Listens until a stop signal. `on_listening` gets the address and the port actually bound.
-    // False when the address could not be bound (`error` says why).
-    bool run(GameApi& api, const std::function<void(const QString& host, int port)>& on_listening, QString* error);
+    // False when the address could not be bound (`error` says why). Every answer is counted in
+    // `metrics`, which also gets the figures of the connections before the server listens.
+    bool run(GameApi& api, Metrics& metrics, const Monitor& monitor,
+             const std::function<void(const QString& host, int port)>& on_listening, QString* error);
 
 private:
     struct State;

@@ -160,6 +160,16 @@ const QList<Step>& steps()
              "ALTER TABLE players ADD COLUMN username_skeleton TEXT",
          },
          fill_username_skeletons},
+        {7,
+         {
+             // Sign-in and chat allowances shared by the server processes on one PostgreSQL (see
+             // RateLimiter); `bucket` is a digest of the limit and its key, never an address.
+             "CREATE TABLE rate_limits ("
+             " bucket TEXT PRIMARY KEY,"
+             " tat {real} NOT NULL,"
+             " seen_at {real} NOT NULL,"
+             " granted BOOLEAN NOT NULL)",
+         }},
     };
     return all;
 }

@@ -66,8 +66,12 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList& arguments, 
     const QCommandLineOption announce(QStringLiteral("announce"),
                                       QStringLiteral("Post a system message to the chat and exit."),
                                       QStringLiteral("text"));
+    const QCommandLineOption backup(
+        QStringLiteral("backup"),
+        QStringLiteral("Write a consistent copy of the SQLite database to FILE and exit; works while a server runs on it."),
+        QStringLiteral("file"));
     parser.addOptions({listen, db, ota, threads, auth_limit, chat_limit, session_days, exchange, read_timeout,
-                       max_connections, offline, forwarded, quiet, announce});
+                       max_connections, offline, forwarded, quiet, announce, backup});
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
         return std::nullopt;
@@ -121,5 +125,10 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList& arguments, 
     options.trust_forwarded_for = parser.isSet(forwarded);
     options.log_requests = !parser.isSet(quiet);
     options.announce = parser.value(announce);
+    options.backup = parser.value(backup);
+    if (parser.isSet(backup) && options.backup.isEmpty()) {
+        *error = QStringLiteral("--backup takes a file name");
+        return std::nullopt;
+    }
     return options;
 }

@@ -21,6 +21,7 @@ struct ServerOptions {
     bool log_requests = true;
     bool trust_forwarded_for = false;
     QString announce; // post this system message and exit
+    QString backup;   // copy the SQLite database to this file and exit
 
     // Nothing, with `error` set, for a bad command line; `help` is set for --help.
     static std::optional<ServerOptions> parse(const QStringList& arguments, QString* error, QString* help);

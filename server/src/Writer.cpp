@@ -40,8 +40,12 @@ void Writer::start()
                 batch.push_back(std::move(queue_.front()));
                 queue_.pop_front();
             }
+            queued_.store(int(queue_.size()), std::memory_order_relaxed);
             lock.unlock();
+            const auto started = std::chrono::steady_clock::now();
             run_batch(*sql, batch);
+            batch_time_.observe(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            jobs_run_.fetch_add(batch.size(), std::memory_order_relaxed);
             lock.lock();
             ++commits_;
         }
@@ -111,6 +115,7 @@ void Writer::submit(Job job, Done done)
     {
         const std::lock_guard lock(mutex_);
         queue_.push_back(Task{std::move(job), std::move(done)});
+        queued_.store(int(queue_.size()), std::memory_order_relaxed);
     }
     wake_.notify_one();
 }

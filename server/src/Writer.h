@@ -1,8 +1,10 @@
 #pragma once
 
 #include "DbConfig.h"
+#include "Metrics.h"
 #include "Reply.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -41,6 +43,12 @@ public:
     // Runs a job and waits for its answer (start-up and one-shot commands).
     Reply run(Job job);
 
+    // For the operator: jobs waiting, jobs run, and how long each batch took from its first
+    // statement to its commit.
+    int queued() const { return queued_.load(std::memory_order_relaxed); }
+    std::uint64_t jobs_run() const { return jobs_run_.load(std::memory_order_relaxed); }
+    const Histogram& batch_time() const { return batch_time_; }
+
 private:
     struct Task {
         Job job;
@@ -59,6 +67,9 @@ private:
     std::deque<Task> queue_;
     bool stopping_ = false;
     std::uint64_t commits_ = 0; // guarded by mutex_
+    std::atomic<int> queued_{0};
+    std::atomic<std::uint64_t> jobs_run_{0};
+    Histogram batch_time_;
     std::thread thread_;
     std::thread checkpoint_thread_;
 };

@@ -1,11 +1,14 @@
 // zerbostan-server: the game's API and update files over HTTP, data in SQLite or PostgreSQL.
 
+#include "Backup.h"
 #include "Credentials.h"
 #include "Exchange.h"
 #include "GameApi.h"
 #include "HttpServer.h"
 #include "Log.h"
+#include "Metrics.h"
 #include "Migrations.h"
+#include "Monitor.h"
 #include "Names.h"
 #include "ServerOptions.h"
 #include "Sql.h"
@@ -114,6 +117,24 @@ private:
     std::thread thread_;
 };
 
+// What /metrics tells of the writer and of the database besides the requests and connections.
+void describe(Metrics& metrics, const Writer& writer, const Monitor& monitor)
+{
+    metrics.add_gauge("zerbostan_writer_queue_jobs", "Jobs waiting for the writer.",
+                      [&writer] { return double(writer.queued()); });
+    metrics.add_counter("zerbostan_writer_jobs_total", "Jobs the writer has run.",
+                        [&writer] { return double(writer.jobs_run()); });
+    metrics.add_histogram("zerbostan_writer_batch_duration_seconds",
+                          "Time the writer took for one batch of jobs: its transaction up to the commit.",
+                          writer.batch_time());
+    metrics.add_gauge("zerbostan_database_up", "1 while the database answers, 0 when it does not (as /healthz says).",
+                      [&monitor] { return monitor.database_up() ? 1.0 : 0.0; });
+    metrics.add_gauge("zerbostan_players", "Player accounts, counted every few seconds.",
+                      [&monitor] { return monitor.players(); });
+    metrics.add_gauge("zerbostan_sessions_live", "Sessions not yet expired, counted every few seconds.",
+                      [&monitor] { return monitor.live_sessions(); });
+}
+
 int serve(const ServerOptions& options)
 {
     const GameConfig config;
@@ -147,10 +168,14 @@ int serve(const ServerOptions& options)
     });
 
     GameApi api(options.api, options.db, config, writer, exchange);
+    Monitor monitor(options.db);
+    monitor.start();
+    Metrics metrics(api.route_paths());
+    describe(metrics, writer, monitor);
     auto clockwork = std::make_unique<Clockwork>(writer, exchange, api);
     QString error;
     const bool ran = http.run(
-        api,
+        api, metrics, monitor,
         [&options](const QString& host, int port) {
             const QString shown = host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host) : host;
             // Tests and scripts read this line to learn the port.
@@ -188,6 +213,14 @@ int main(int argc, char** argv)
         }
         std::fprintf(stderr, "zerbostan-server: %s\n", qPrintable(error));
         return 2;
+    }
+    if (!options->backup.isEmpty()) {
+        if (!Backup::write_copy(options->db, options->backup, &error)) {
+            std::fprintf(stderr, "zerbostan-server: backup failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("backed up %s to %s\n", qPrintable(options->db.sqlite_path), qPrintable(options->backup));
+        return 0;
     }
     if (!Credentials::init()) {
         std::fputs("zerbostan-server: libsodium could not start\n", stderr);

@@ -338,7 +338,7 @@ void TestServerHonesty::upgrade_keeps_old_names_and_bounds_old_claims()
     for (const char* statement :
          {"DROP INDEX players_username_skeleton", "DROP INDEX players_ranking_bounded",
           "ALTER TABLE players DROP COLUMN username_skeleton", "ALTER TABLE players DROP COLUMN ranked_lifetime",
-          "ALTER TABLE players DROP COLUMN ranked_rate", "DROP TABLE exchange_stock",
+          "ALTER TABLE players DROP COLUMN ranked_rate", "DROP TABLE exchange_stock", "DROP TABLE rate_limits",
           "CREATE INDEX players_ranking ON players (lifetime_earnings DESC, id) WHERE last_sync_at > 0",
           "DELETE FROM schema_migrations WHERE version > 1"})
         sql.command(QString::fromLatin1(statement));

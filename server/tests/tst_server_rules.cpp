@@ -301,6 +301,9 @@ void TestServerRules::command_line_data()
     QTest::newRow("negative limit") << QStringList{"--auth-limit", "-1"} << false;
     QTest::newRow("stray argument") << QStringList{"serve"} << false;
     QTest::newRow("unknown option") << QStringList{"--fast"} << false;
+    QTest::newRow("backup") << QStringList{"--backup", "copy.db"} << true;
+    // An empty name must not fall through to serving.
+    QTest::newRow("backup without a file") << QStringList{"--backup", ""} << false;
 }
 
 void TestServerRules::command_line()
