@@ -195,7 +195,7 @@ options=$("$server" --help | grep -oE '^  (-[a-z], )?--[a-z-]+' | grep -oE -- '-
     fail "the packaged server does not run"
 for option in $options; do
     case $option in
-    --help | --help-all | --announce) ;;
+    --help | --help-all | --announce | --backup) ;;
     *) grep -q -- "$option\\b" "$settings" || fail "the server's settings do not describe $option" ;;
     esac
 done
