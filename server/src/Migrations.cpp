@@ -165,8 +165,9 @@ const QList<Step>& steps()
              // A delivery is what one sync answer reports of the payouts and gifts due to a player.
              // It is reported again, the same items under the same id, until a later sync confirms
              // it; only then are its items marked paid out or delivered. A player has at most one
-             // delivery open, so what falls due meanwhile waits for the next one. Items reported
-             // before the server kept deliveries have none.
+             // delivery open, so what falls due meanwhile waits for the next one. confirmed_at is
+             // also set when an older game's sync, which confirms nothing, takes the items. Items
+             // reported before the server kept deliveries have none.
              "CREATE TABLE deliveries ("
              " id {id},"
              " player_id {big} NOT NULL REFERENCES players(id),"
