@@ -167,6 +167,7 @@ private slots:
     void a_malformed_confirmation_is_refused_data();
     void a_malformed_confirmation_is_refused();
     void an_older_game_is_paid_at_once();
+    void a_lost_answer_is_delivered_again_data();
     void a_lost_answer_is_delivered_again();
     void syncs_at_once_credit_a_delivery_once();
     void a_game_ended_after_a_credit_credits_once();
@@ -278,8 +279,19 @@ void TestServerDelivery::an_older_game_is_paid_at_once()
     QCOMPARE(open_deliveries(db, seller_id), 0);
 }
 
+void TestServerDelivery::a_lost_answer_is_delivered_again_data()
+{
+    QTest::addColumn<int>("drops");
+    QTest::addColumn<int>("first_sync_ok");
+    // The network layer sends a request again, once, when its connection closes without an answer.
+    QTest::newRow("the request sent again") << 1 << 1;
+    QTest::newRow("the sync failed") << 2 << 0;
+}
+
 void TestServerDelivery::a_lost_answer_is_delivered_again()
 {
+    QFETCH(int, drops);
+    QFETCH(int, first_sync_ok);
     TestDatabase db;
     ServerProcess server(db);
     QVERIFY(server.start());
@@ -293,10 +305,11 @@ void TestServerDelivery::a_lost_answer_is_delivered_again()
 
     const double cash = ali.game->cash;
     const int apples = ali.game->golden_apples;
-    proxy.drop_syncs = 1;
-    ali.syncs();
-    QCOMPARE(proxy.dropped, 1);
-    QCOMPARE(ali.syncs(2), 2);
+    proxy.drop_syncs = drops;
+    QCOMPARE(ali.syncs(), first_sync_ok);
+    QCOMPARE(proxy.dropped, drops);
+    QCOMPARE(ali.syncs(), 1);
+    QCOMPARE(ali.syncs(), 1);
     QCOMPARE(ali.game->cash, cash + 150.0);
     QCOMPARE(ali.game->golden_apples, apples + 1);
     QCOMPARE(ali.toasts.filter(QStringLiteral("Pazar satışların")).size(), 1);
