@@ -372,8 +372,8 @@ awaitable<void> soak_tick(Connection& c, Stats& stats, Ledger& ledger, const Set
         me = ledger.shops[shop].id;
         seq = ledger.shops[shop].seq + 1;
     }
-    const Response synced =
-        co_await timed(c, stats, "sync", "POST", "/api/save/sync", sync_of(ledger, shop, seq, settings.save_bytes), token);
+    const Response synced = co_await timed(c, stats, "sync", "POST", "/api/save/sync",
+                                           sync_of(ledger, shop, seq, settings.save_bytes), token);
     if (roll(random) < LOST_ANSWERS) {
         const qint64 delivery = synced.json().value("delivery_id").toInteger();
         const std::lock_guard lock(ledger.mutex);

@@ -242,8 +242,8 @@ QJsonObject GameApi::deliver(Sql& sql, qint64 player_id, std::optional<qint64> c
                                 {player_id});
     if (!due)
         return delivery_answer(0, {}, {});
-    const auto made = sql.row(QStringLiteral("INSERT INTO deliveries (player_id, created_at) VALUES (?, ?) RETURNING id"),
-                              {player_id, now});
+    const auto made = sql.row(
+        QStringLiteral("INSERT INTO deliveries (player_id, created_at) VALUES (?, ?) RETURNING id"), {player_id, now});
     id = made->value(0).toLongLong();
     const QList<Row> sales = sql.rows(QStringLiteral("UPDATE listings SET delivery_id = ? WHERE seller_id = ?"
                                                      " AND status = 'sold' AND paid_out_at IS NULL"

@@ -18,6 +18,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -148,12 +149,15 @@ double sale_and_gift(ApiClient& api, const QString& seller, qint64 seller_id, co
     return listed.ok() && bought.ok() && gift.ok() ? price : -1;
 }
 
+// The number a COUNT(*) of the player's rows answers.
+int count_of(TestDatabase& db, const char* statement, qint64 player_id)
+{
+    return db.sql().row(QString::fromLatin1(statement), {player_id})->value(0).toInt();
+}
+
 int open_deliveries(TestDatabase& db, qint64 player_id)
 {
-    return db.sql()
-        .row("SELECT COUNT(*) FROM deliveries WHERE player_id = ? AND confirmed_at IS NULL", {player_id})
-        ->value(0)
-        .toInt();
+    return count_of(db, "SELECT COUNT(*) FROM deliveries WHERE player_id = ? AND confirmed_at IS NULL", player_id);
 }
 
 } // namespace
@@ -195,7 +199,8 @@ void TestServerDelivery::a_delivery_is_reported_until_confirmed()
 
     // Unconfirmed, or confirmed with an id it did not report, it comes again as it was; a sale
     // made meanwhile waits for the next delivery.
-    const Answer listed = api.post("/api/market/create", {{"commodity_id", "nar"}, {"qty", 2}, {"unit_price", 10.0}}, seller);
+    const Answer listed =
+        api.post("/api/market/create", {{"commodity_id", "nar"}, {"qty", 2}, {"unit_price", 10.0}}, seller);
     QVERIFY(api.post("/api/market/buy", {{"listing_id", listed.json.value("id")}}, neighbour).ok());
     for (const qint64 confirmed : {qint64(0), delivery + 7}) {
         const Answer again = api.sync(seller, confirming(confirmed));
@@ -220,8 +225,8 @@ void TestServerDelivery::a_delivery_is_reported_until_confirmed()
     QCOMPARE(settled.json.value("market_payout_total").toDouble(), 0.0);
     QCOMPARE(settled.json.value("pending_gifts").toArray().size(), 0);
     QCOMPARE(open_deliveries(db, seller_id), 0);
-    QCOMPARE(db.sql().row("SELECT COUNT(*) FROM listings WHERE seller_id = ? AND paid_out_at IS NULL", {seller_id})->value(0).toInt(), 0);
-    QCOMPARE(db.sql().row("SELECT COUNT(*) FROM gifts WHERE target_id = ? AND delivered_at IS NULL", {seller_id})->value(0).toInt(), 0);
+    QCOMPARE(count_of(db, "SELECT COUNT(*) FROM listings WHERE seller_id = ? AND paid_out_at IS NULL", seller_id), 0);
+    QCOMPARE(count_of(db, "SELECT COUNT(*) FROM gifts WHERE target_id = ? AND delivered_at IS NULL", seller_id), 0);
 }
 
 void TestServerDelivery::a_malformed_confirmation_is_refused_data()
@@ -394,7 +399,8 @@ void TestServerDelivery::a_game_ended_after_a_credit_credits_once()
     QVERIFY(!db.sql().row("SELECT confirmed_at FROM deliveries WHERE id = ?", {delivery})->value(0).isNull());
     // The upload that confirmed it carried the credited money.
     const auto stored = db.sql().row("SELECT save_data FROM saves WHERE player_id = ?", {ali_id});
-    QCOMPARE(QJsonDocument::fromJson(stored->value(0).toString().toUtf8()).object().value("cash").toDouble(), credited_cash);
+    const QJsonObject uploaded = QJsonDocument::fromJson(stored->value(0).toString().toUtf8()).object();
+    QCOMPARE(uploaded.value("cash").toDouble(), credited_cash);
 }
 
 void TestServerDelivery::two_processes_deliver_once()
@@ -429,7 +435,8 @@ void TestServerDelivery::two_processes_deliver_once()
                                                                        {"confirmed_delivery_id", last}})
                                                  .toJson());
         }
-        QVERIFY(QTest::qWaitFor([&] { return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* r) { return r->isFinished(); }); }, 15000));
+        const auto finished = [](QNetworkReply* reply) { return reply->isFinished(); };
+        QVERIFY(QTest::qWaitFor([&] { return std::all_of(replies.begin(), replies.end(), finished); }, 15000));
         qint64 reported = -1;
         for (QNetworkReply* reply : replies) {
             const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
