@@ -74,6 +74,8 @@ private slots:
     void sync_offline_earnings();
     void sync_payout_and_gifts_data();
     void sync_payout_and_gifts();
+    void sync_credits_a_delivery_once_data();
+    void sync_credits_a_delivery_once();
 
     void price_lookup_data();
     void price_lookup();
@@ -1040,6 +1042,68 @@ void TestOnlineServices::answer_figures_are_bounded()
         kept = visited.first().at(0).toJsonObject();
     }
     QCOMPARE(kept.toObject(), expected);
+}
+
+void TestOnlineServices::sync_credits_a_delivery_once_data()
+{
+    QTest::addColumn<qint64>("credited_before");
+    QTest::addColumn<QJsonValue>("delivery_id");
+    QTest::addColumn<bool>("credited");
+    QTest::addColumn<qint64>("credited_after");
+
+    const QJsonValue no_id;
+    QTest::newRow("the first delivery") << qint64(0) << QJsonValue(5) << true << qint64(5);
+    QTest::newRow("the next delivery") << qint64(5) << QJsonValue(6) << true << qint64(6);
+    QTest::newRow("a repeat of the last") << qint64(6) << QJsonValue(6) << false << qint64(6);
+    QTest::newRow("a server without ids") << qint64(6) << no_id << true << qint64(6);
+    QTest::newRow("id 0: no delivery") << qint64(6) << QJsonValue(0) << true << qint64(6);
+    QTest::newRow("a server whose ids started afresh") << qint64(6) << QJsonValue(2) << true << qint64(2);
+}
+
+// What a delivery brings is credited once, saved at once with the id that keeps it from being
+// credited again, and the next sync confirms that id.
+void TestOnlineServices::sync_credits_a_delivery_once()
+{
+    QFETCH(qint64, credited_before);
+    QFETCH(QJsonValue, delivery_id);
+    QFETCH(bool, credited);
+    QFETCH(qint64, credited_after);
+
+    OnlineFixture f;
+    QJsonObject response = ok({{"market_payout_total", 150.5}, {"pending_gifts", QJsonArray{QJsonObject{}}}});
+    if (!delivery_id.isUndefined())
+        response.insert("delivery_id", delivery_id);
+    f.answer("POST", "/api/save/sync", response);
+    f.game->credited_delivery_id = credited_before;
+    OnlineManager& online = f.signed_in();
+    QSignalSpy synced(&online, &OnlineManager::save_synced);
+
+    online.sync_save();
+    QVERIFY(synced.wait(3000));
+    QCOMPARE(f.server.requests_to("/api/save/sync").first().json().value("confirmed_delivery_id").toInteger(),
+             credited_before);
+
+    QCOMPARE(f.game->cash, credited ? 250 + 150.5 : 250.0);
+    QCOMPARE(f.game->golden_apples, credited ? 16 : 15);
+    QCOMPARE(f.toasts.size(), credited ? 2 : 0);
+    QCOMPARE(f.game->credited_delivery_id, credited_after);
+    const double cash = f.game->cash;
+    QFile file(f.path("save.json"));
+    if (credited) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(saved.value("cash").toDouble(), 250 + 150.5);
+        QCOMPARE(saved.value("credited_delivery_id").toInteger(), credited_after);
+    } else {
+        QVERIFY(!file.exists());
+    }
+
+    online.sync_save();
+    QVERIFY(synced.wait(3000));
+    QCOMPARE(f.server.requests_to("/api/save/sync").last().json().value("confirmed_delivery_id").toInteger(),
+             credited_after);
+    QCOMPARE(f.server.requests_to("/api/save/sync").last().json().value("save_data").toObject().value("cash").toDouble(),
+             cash);
 }
 
 void TestOnlineServices::sync_figures_are_bounded_data()

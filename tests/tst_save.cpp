@@ -54,6 +54,7 @@ void play_a_while(GameState& game)
     game.borsa_inventory["domates"] = 4;
     game.daily_free_tea_left = 1;
     game.daily_visit_bonuses_left = 2;
+    game.credited_delivery_id = 31;
 }
 
 QJsonValue at_path(const QJsonObject& save, const QString& path)
@@ -133,7 +134,7 @@ void TestSave::every_key_is_written()
                          "equipped_cosmetics", "unlocked_mascots", "weather", "season", "veresiye_ledger",
                          "daily_quests", "daily_gift_claimed_day", "wheel_last_spin_day", "album_claimed_days",
                          "festival_state", "borsa_inventory", "daily_free_tea_left", "daily_visit_bonuses_left",
-                         "last_saved_unix"};
+                         "last_saved_unix", "credited_delivery_id"};
     expected.sort();
     QCOMPARE(save.keys(), expected);
     QCOMPARE(save.value("version").toInt(), 1);
@@ -194,6 +195,7 @@ void TestSave::round_trip_reproduces_every_field()
     QCOMPARE(to.borsa_inventory, from.borsa_inventory);
     QCOMPARE(to.daily_free_tea_left, from.daily_free_tea_left);
     QCOMPARE(to.daily_visit_bonuses_left, from.daily_visit_bonuses_left);
+    QCOMPARE(to.credited_delivery_id, from.credited_delivery_id);
     QCOMPARE(to.last_saved_unix(), source.now);
     QCOMPARE(to.serialize_save(), save);
 
@@ -296,6 +298,15 @@ void TestSave::load_merges_data()
                                    << "0";
     QTest::newRow("goods merged") << QByteArray(R"({"borsa_inventory": {"muz": 2.5}})") << "borsa_inventory/domates"
                                   << "4";
+
+    // The delivery credited belongs with the money of its own save, so a save without one resets it.
+    QTest::newRow("delivery taken") << QByteArray(R"({"credited_delivery_id": 44})") << "credited_delivery_id"
+                                    << "44";
+    QTest::newRow("save without a delivery") << QByteArray(R"({"cash": 10})") << "credited_delivery_id" << "0";
+    QTest::newRow("delivery as text") << QByteArray(R"({"credited_delivery_id": "44"})") << "credited_delivery_id"
+                                      << "0";
+    QTest::newRow("negative delivery") << QByteArray(R"({"credited_delivery_id": -3})") << "credited_delivery_id"
+                                       << "0";
 }
 
 void TestSave::load_merges()
@@ -350,12 +361,15 @@ void TestSave::server_save_over_a_running_game()
 
     game.load_save({{"cash", 77}, {"golden_apples", 3}});
 
-    // Only the named fields change; a server save credits no offline time of its own.
+    // Only the named fields change, and the delivery credited, which goes with the money; a server
+    // save credits no offline time of its own.
     QJsonObject after = game.serialize_save();
     QCOMPARE(after.take("cash").toDouble(), 77.0);
     QCOMPARE(after.take("golden_apples").toInt(), 3);
+    QCOMPARE(after.take("credited_delivery_id").toInteger(), 0);
     before.remove("cash");
     before.remove("golden_apples");
+    before.remove("credited_delivery_id");
     QCOMPARE(after, before);
     QCOMPARE(game.last_saved_unix(), qint64(0));
     QCOMPARE(game.pending_offline_amount, 0.0);

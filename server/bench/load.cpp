@@ -5,7 +5,9 @@
 //   leaderboard  clients read the leaderboard as fast as they can
 //   soak         --players shops each sync every --interval seconds for --seconds, with visits,
 //                gifts, market trades and chat mixed in; afterwards every shop's last save, every
-//                gift and every market payout is checked (delivered exactly once)
+//                gift and every market payout is checked (delivered exactly once). Shops credit
+//                and confirm deliveries as the game does, and throw away one sync answer in
+//                twenty as if it had been lost on the way.
 //
 // The server needs --auth-limit 0 (every shop signs in from one address) and, for the soak,
 // --chat-limit 0. Every request goes to the address given with --url, which must be on this machine.
@@ -152,9 +154,10 @@ QJsonObject make_save(int player, long seq, int bytes)
     return save;
 }
 
-QJsonObject sync_body(int player, long seq, int save_bytes)
+QJsonObject sync_body(int player, long seq, int save_bytes, qint64 confirmed_delivery = 0)
 {
     return QJsonObject{
+        {"confirmed_delivery_id", confirmed_delivery},
         {"save_data", make_save(player, seq, save_bytes)},
         {"shop_name", QStringLiteral("Yük Manavı %1").arg(player)},
         {"cash", 1000.0 + double(seq)},
@@ -311,7 +314,12 @@ struct Shop {
     long seq = 0;        // the last save the server acknowledged
     long gifts_received = 0;
     double payout_received = 0;
+    qint64 credited_delivery = 0; // the last delivery credited, confirmed by the next sync
+    qint64 lost_delivery = 0;     // one reported in an answer thrown away, still to come again
 };
+
+// The share of sync answers a shop throws away unread, as if the connection had dropped.
+constexpr double LOST_ANSWERS = 0.05;
 
 struct Ledger {
     std::mutex mutex;
@@ -321,13 +329,35 @@ struct Ledger {
     std::map<qint64, qint64> listings;    // listing id -> seller id
     std::map<qint64, int> index_of;       // player id -> shop index
     double worst_lateness_s = 0;
+    long answers_lost = 0;
+    long deliveries_lost = 0;
+    long deliveries_again = 0;
 };
 
-void take_deliveries(Ledger& ledger, int shop, const QJsonObject& sync)
+// Credits a delivery as the game does, once: a repeat of the last one credited is ignored. Whether
+// the answer reported a delivery still to confirm.
+bool take_deliveries(Ledger& ledger, int shop, const QJsonObject& sync)
 {
     const std::lock_guard lock(ledger.mutex);
-    ledger.shops[shop].gifts_received += long(sync.value("pending_gifts").toArray().size());
-    ledger.shops[shop].payout_received += sync.value("market_payout_total").toDouble();
+    Shop& receiver = ledger.shops[shop];
+    const qint64 delivery = sync.value("delivery_id").toInteger();
+    if (delivery > 0 && delivery == receiver.lost_delivery) {
+        ++ledger.deliveries_again;
+        receiver.lost_delivery = 0;
+    }
+    if (delivery > 0 && delivery == receiver.credited_delivery)
+        return true;
+    receiver.gifts_received += long(sync.value("pending_gifts").toArray().size());
+    receiver.payout_received += sync.value("market_payout_total").toDouble();
+    if (delivery > 0)
+        receiver.credited_delivery = delivery;
+    return delivery > 0;
+}
+
+std::string sync_of(Ledger& ledger, int shop, long seq, int save_bytes)
+{
+    const std::lock_guard lock(ledger.mutex);
+    return compact(sync_body(shop, seq, save_bytes, ledger.shops[shop].credited_delivery));
 }
 
 awaitable<void> soak_tick(Connection& c, Stats& stats, Ledger& ledger, const Settings& settings, int shop, std::mt19937& random)
@@ -343,8 +373,16 @@ awaitable<void> soak_tick(Connection& c, Stats& stats, Ledger& ledger, const Set
         seq = ledger.shops[shop].seq + 1;
     }
     const Response synced = co_await timed(c, stats, "sync", "POST", "/api/save/sync",
-                                           compact(sync_body(shop, seq, settings.save_bytes)), token);
-    if (synced.status == 200) {
+                                           sync_of(ledger, shop, seq, settings.save_bytes), token);
+    if (roll(random) < LOST_ANSWERS) {
+        const qint64 delivery = synced.json().value("delivery_id").toInteger();
+        const std::lock_guard lock(ledger.mutex);
+        ++ledger.answers_lost;
+        if (delivery > 0 && delivery != ledger.shops[shop].credited_delivery) {
+            ++ledger.deliveries_lost;
+            ledger.shops[shop].lost_delivery = delivery;
+        }
+    } else if (synced.status == 200) {
         take_deliveries(ledger, shop, synced.json());
         const std::lock_guard lock(ledger.mutex);
         ledger.shops[shop].seq = seq;
@@ -489,9 +527,10 @@ awaitable<void> soak_worker(const Settings& settings, Stats& stats, Ledger& ledg
     }
 }
 
-// After the run: one last sync per shop collects what is still due, then every shop signs in
-// again to read its stored save back.
-awaitable<void> settle_worker(const Settings& settings, Stats& stats, Ledger& ledger, int worker, long* saves_ok)
+// After the run: the last syncs of each shop collect what is still due until nothing is left to
+// confirm, then every shop signs in again to read its stored save back.
+awaitable<void> settle_worker(const Settings& settings, Stats& stats, Ledger& ledger, int worker, long* saves_ok,
+                              long* unsettled)
 {
     Connection c(co_await asio::this_coro::executor, settings.endpoint, settings.host);
     for (int shop = worker; shop < settings.players; shop += settings.clients) {
@@ -503,12 +542,21 @@ awaitable<void> settle_worker(const Settings& settings, Stats& stats, Ledger& le
             device = ledger.shops[shop].device;
             seq = ledger.shops[shop].seq + 1;
         }
-        const Response synced = co_await timed(c, stats, "final_sync", "POST", "/api/save/sync",
-                                               compact(sync_body(shop, seq, settings.save_bytes)), token);
-        if (synced.status == 200)
-            take_deliveries(ledger, shop, synced.json());
-        else
-            seq = 0;
+        // A delivery comes after the one before it is confirmed, so a shop that lost an answer may
+        // have two still to come.
+        bool open = true;
+        for (int round = 0; round < 4 && open && seq > 0; ++round) {
+            const Response synced = co_await timed(c, stats, "final_sync", "POST", "/api/save/sync",
+                                                   sync_of(ledger, shop, seq, settings.save_bytes), token);
+            if (synced.status == 200)
+                open = take_deliveries(ledger, shop, synced.json());
+            else
+                seq = 0;
+        }
+        if (open) {
+            const std::lock_guard lock(ledger.mutex);
+            ++*unsettled;
+        }
         const std::string sign_in = compact(QJsonObject{{"device_id", QString::fromStdString(device)}});
         const Response again = co_await timed(c, stats, "guest", "POST", "/api/auth/guest", sign_in, {});
         if (long(again.json().value("save_data").toObject().value("seq").toDouble()) == seq && seq > 0) {
@@ -540,9 +588,10 @@ int run_soak(const Settings& settings)
     const double elapsed = std::chrono::duration<double>(Clock::now() - gate.start).count();
 
     long saves_ok = 0;
+    long unsettled = 0;
     run_io(settings.threads, [&](asio::io_context& io) {
         for (int w = 0; w < settings.clients; ++w)
-            asio::co_spawn(io, settle_worker(settings, stats, ledger, w, &saves_ok), asio::detached);
+            asio::co_spawn(io, settle_worker(settings, stats, ledger, w, &saves_ok, &unsettled), asio::detached);
     });
 
     long gifts_sent = 0, gift_mismatches = 0, payout_mismatches = 0;
@@ -566,7 +615,11 @@ int run_soak(const Settings& settings)
     std::printf("  last saves stored: %ld of %d\n", saves_ok, settings.players);
     std::printf("  gifts sent %ld, shops whose gifts did not arrive exactly once: %ld\n", gifts_sent, gift_mismatches);
     std::printf("  market sales %.2f lira, shops whose payouts did not arrive exactly once: %ld\n", payouts, payout_mismatches);
-    const bool passed = stats.errors == 0 && saves_ok == settings.players && gift_mismatches == 0 && payout_mismatches == 0;
+    std::printf("  sync answers thrown away %ld, %ld of them with a delivery, which came again: %ld; shops left with"
+                " one unconfirmed: %ld\n",
+                ledger.answers_lost, ledger.deliveries_lost, ledger.deliveries_again, unsettled);
+    const bool passed = stats.errors == 0 && saves_ok == settings.players && gift_mismatches == 0
+                        && payout_mismatches == 0 && unsettled == 0 && ledger.deliveries_again == ledger.deliveries_lost;
     std::printf("soak %s\n", passed ? "passed" : "FAILED");
     return passed ? 0 : 1;
 }

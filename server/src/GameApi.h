@@ -138,6 +138,10 @@ private:
     void market_cancel(const ApiRequest&, const QJsonObject& body, qint64 player_id, Respond respond);
     void chat_feed(const ApiRequest& request, const QJsonObject&, qint64, Respond respond);
     void chat_send(const ApiRequest&, const QJsonObject& body, qint64 player_id, Respond respond);
+    // The payouts and gifts a sync answer reports, as its fields; `confirmed` is the delivery the
+    // game says it credited, nothing for an older game that never says. Runs in the sync's
+    // transaction after its UPDATE of the player's row, which holds off the player's other syncs.
+    static QJsonObject deliver(Sql& sql, qint64 player_id, std::optional<qint64> confirmed, qint64 now);
 
     void health(const ApiRequest&, const QJsonObject&, qint64, Respond respond);
     void ota_file(const ApiRequest& request, Respond respond);

@@ -1,5 +1,5 @@
-// The player market (listings, purchases, cancels; sellers are paid through their next sync) and
-// the chat feed.
+// The player market (listings, purchases, cancels), the delivery of sales and gifts through the
+// syncs, and the chat feed.
 
 #include "GameApi.h"
 
@@ -12,10 +12,33 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace {
 
 Reply gone() { return Reply::refuse(409, QStringLiteral("this listing is no longer available")); }
+
+// What one sync answer reports: the sum of the sales (rows of total_price) and the gifts (rows of
+// id, sender_id, sender_name).
+QJsonObject delivery_answer(std::optional<qint64> delivery_id, const QList<Row>& sales, const QList<Row>& gifts)
+{
+    double payout = 0;
+    for (const Row& row : sales)
+        payout += row.value(0).toDouble();
+    QJsonArray received;
+    for (const Row& row : gifts) {
+        received.append(QJsonObject{
+            {"gift_id", row.value(0).toLongLong()},
+            {"from_player_id", row.value(1).toLongLong()},
+            {"from_shop_name", row.value(2).toString()},
+        });
+    }
+    QJsonObject answer{{"market_payout_total", ApiJson::kurus(payout)}, {"pending_gifts", received}};
+    if (delivery_id)
+        answer.insert(QStringLiteral("delivery_id"), *delivery_id);
+    return answer;
+}
+
 
 } // namespace
 
@@ -159,6 +182,78 @@ void GameApi::market_cancel(const ApiRequest&, const QJsonObject& body, qint64 p
             });
         },
         std::move(respond));
+}
+
+// The sync's UPDATE of the player's row comes first and holds off any other sync of the same
+// player (in this process or another) until it commits: deliveries of one player are made one at
+// a time.
+//
+// A delivery is reported, the same items under the same id, until a sync confirms that id; that
+// sync marks its items paid out or delivered and makes the next delivery from what fell due
+// meanwhile, so a confirmation covers exactly what its id reported and a lost answer loses
+// nothing. An older game never confirms: its sync marks whatever is due as reported at once, as it
+// always did, a delivery left open by a newer game on the same account included.
+QJsonObject GameApi::deliver(Sql& sql, qint64 player_id, std::optional<qint64> confirmed, qint64 now)
+{
+    if (!confirmed) {
+        const QList<Row> sales = sql.rows(QStringLiteral("UPDATE listings SET paid_out_at = ? WHERE seller_id = ?"
+                                                         " AND status = 'sold' AND paid_out_at IS NULL"
+                                                         " RETURNING total_price"),
+                                          {now, player_id});
+        const QList<Row> gifts = sql.rows(QStringLiteral("UPDATE gifts SET delivered_at = ? WHERE target_id = ?"
+                                                         " AND delivered_at IS NULL"
+                                                         " RETURNING id, sender_id, sender_name"),
+                                          {now, player_id});
+        sql.exec(QStringLiteral("UPDATE deliveries SET confirmed_at = ? WHERE player_id = ? AND confirmed_at IS NULL"),
+                 {now, player_id});
+        return delivery_answer(std::nullopt, sales, gifts);
+    }
+
+    const auto open = sql.row(QStringLiteral("SELECT id FROM deliveries WHERE player_id = ? AND confirmed_at IS NULL"),
+                              {player_id});
+    qint64 id = open ? open->value(0).toLongLong() : 0;
+    if (id != 0 && id == *confirmed) {
+        sql.exec(QStringLiteral("UPDATE listings SET paid_out_at = ? WHERE seller_id = ? AND status = 'sold'"
+                                " AND paid_out_at IS NULL AND delivery_id = ?"),
+                 {now, player_id, id});
+        sql.exec(QStringLiteral("UPDATE gifts SET delivered_at = ? WHERE target_id = ? AND delivered_at IS NULL"
+                                " AND delivery_id = ?"),
+                 {now, player_id, id});
+        sql.exec(QStringLiteral("UPDATE deliveries SET confirmed_at = ? WHERE id = ?"), {now, id});
+        id = 0;
+    }
+    if (id != 0) {
+        const QList<Row> sales = sql.rows(QStringLiteral("SELECT total_price FROM listings WHERE seller_id = ?"
+                                                         " AND status = 'sold' AND paid_out_at IS NULL"
+                                                         " AND delivery_id = ?"),
+                                          {player_id, id});
+        const QList<Row> gifts = sql.rows(QStringLiteral("SELECT id, sender_id, sender_name FROM gifts"
+                                                         " WHERE target_id = ? AND delivered_at IS NULL"
+                                                         " AND delivery_id = ? ORDER BY id"),
+                                          {player_id, id});
+        return delivery_answer(id, sales, gifts);
+    }
+
+    const bool due = sql.row(QStringLiteral("SELECT 1 FROM listings WHERE seller_id = ? AND status = 'sold'"
+                                            " AND paid_out_at IS NULL AND delivery_id IS NULL LIMIT 1"),
+                             {player_id})
+                     || sql.row(QStringLiteral("SELECT 1 FROM gifts WHERE target_id = ? AND delivered_at IS NULL"
+                                               " AND delivery_id IS NULL LIMIT 1"),
+                                {player_id});
+    if (!due)
+        return delivery_answer(0, {}, {});
+    const auto made = sql.row(
+        QStringLiteral("INSERT INTO deliveries (player_id, created_at) VALUES (?, ?) RETURNING id"), {player_id, now});
+    id = made->value(0).toLongLong();
+    const QList<Row> sales = sql.rows(QStringLiteral("UPDATE listings SET delivery_id = ? WHERE seller_id = ?"
+                                                     " AND status = 'sold' AND paid_out_at IS NULL"
+                                                     " AND delivery_id IS NULL RETURNING total_price"),
+                                      {id, player_id});
+    const QList<Row> gifts = sql.rows(QStringLiteral("UPDATE gifts SET delivery_id = ? WHERE target_id = ?"
+                                                     " AND delivered_at IS NULL AND delivery_id IS NULL"
+                                                     " RETURNING id, sender_id, sender_name"),
+                                      {id, player_id});
+    return delivery_answer(id, sales, gifts);
 }
 
 void GameApi::chat_feed(const ApiRequest& request, const QJsonObject&, qint64, Respond respond)

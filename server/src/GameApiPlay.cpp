@@ -135,6 +135,16 @@ void GameApi::sync(const ApiRequest&, const QJsonObject& body, qint64 player_id,
         config_.BRANCHES().size());
     const QString summary =
         QString::fromUtf8(ApiJson::compact(clean_summary(body.value(QLatin1String("summary_snapshot")))));
+    // The game confirms each delivery it credited and always sends the key, 0 before its first
+    // one; an older game never sends it (see deliver).
+    std::optional<qint64> confirmed;
+    if (const QJsonValue given = body.value(QLatin1String("confirmed_delivery_id")); !given.isUndefined()) {
+        confirmed = ApiJson::whole(given, 0, ApiJson::MAX_ID);
+        if (!confirmed) {
+            respond(Reply::refuse(400, QStringLiteral("confirmed_delivery_id must be a whole number of at least 0")));
+            return;
+        }
+    }
     const bool offline_enabled = settings_.server_offline_earnings;
     const qint64 t = now();
 
@@ -175,32 +185,11 @@ void GameApi::sync(const ApiRequest&, const QJsonObject& body, qint64 player_id,
                                     " updated_at = excluded.updated_at"),
                      {player_id, save_text, t});
 
-            // Payouts and gifts are marked as reported in the same transaction that reports them,
-            // so each appears in exactly one sync answer.
-            double payout = 0;
-            for (const Row& row : sql.rows(QStringLiteral("UPDATE listings SET paid_out_at = ? WHERE seller_id = ?"
-                                                          " AND status = 'sold' AND paid_out_at IS NULL"
-                                                          " RETURNING total_price"),
-                                           {t, player_id}))
-                payout += row.value(0).toDouble();
-            QJsonArray gifts;
-            for (const Row& row : sql.rows(QStringLiteral("UPDATE gifts SET delivered_at = ? WHERE target_id = ?"
-                                                          " AND delivered_at IS NULL"
-                                                          " RETURNING id, sender_id, sender_name"),
-                                           {t, player_id})) {
-                gifts.append(QJsonObject{
-                    {"gift_id", row.value(0).toLongLong()},
-                    {"from_player_id", row.value(1).toLongLong()},
-                    {"from_shop_name", row.value(2).toString()},
-                });
-            }
-            return Reply::ok({
-                {"offline_seconds", offline_seconds},
-                {"offline_earnings", offline_earnings},
-                {"market_payout_total", ApiJson::kurus(payout)},
-                {"pending_gifts", gifts},
-                {"server_time", t},
-            });
+            QJsonObject answer = deliver(sql, player_id, confirmed, t);
+            answer.insert(QStringLiteral("offline_seconds"), offline_seconds);
+            answer.insert(QStringLiteral("offline_earnings"), offline_earnings);
+            answer.insert(QStringLiteral("server_time"), t);
+            return Reply::ok(answer);
         },
         [held_back, respond = std::move(respond)](Reply reply) {
             if (!reply.refused() && !held_back->isEmpty())

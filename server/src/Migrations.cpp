@@ -160,6 +160,23 @@ const QList<Step>& steps()
              "ALTER TABLE players ADD COLUMN username_skeleton TEXT",
          },
          fill_username_skeletons},
+        {5,
+         {
+             // A delivery is what one sync answer reports of the payouts and gifts due to a player.
+             // It is reported again, the same items under the same id, until a later sync confirms
+             // it; only then are its items marked paid out or delivered. A player has at most one
+             // delivery open, so what falls due meanwhile waits for the next one. confirmed_at is
+             // also set when an older game's sync, which confirms nothing, takes the items. Items
+             // reported before the server kept deliveries have none.
+             "CREATE TABLE deliveries ("
+             " id {id},"
+             " player_id {big} NOT NULL REFERENCES players(id),"
+             " created_at {big} NOT NULL,"
+             " confirmed_at {big})",
+             "CREATE UNIQUE INDEX deliveries_open ON deliveries (player_id) WHERE confirmed_at IS NULL",
+             "ALTER TABLE listings ADD COLUMN delivery_id {big}",
+             "ALTER TABLE gifts ADD COLUMN delivery_id {big}",
+         }},
         {7,
          {
              // Sign-in and chat allowances shared by the server processes on one PostgreSQL (see

@@ -336,7 +336,8 @@ void TestServerHonesty::upgrade_keeps_old_names_and_bounds_old_claims()
     // Back to the first schema step, as a server from before wrote it.
     Sql& sql = db.sql();
     for (const char* statement :
-         {"DROP INDEX players_username_skeleton", "DROP INDEX players_ranking_bounded",
+         {"ALTER TABLE listings DROP COLUMN delivery_id", "ALTER TABLE gifts DROP COLUMN delivery_id",
+          "DROP TABLE deliveries", "DROP INDEX players_username_skeleton", "DROP INDEX players_ranking_bounded",
           "ALTER TABLE players DROP COLUMN username_skeleton", "ALTER TABLE players DROP COLUMN ranked_lifetime",
           "ALTER TABLE players DROP COLUMN ranked_rate", "DROP TABLE exchange_stock", "DROP TABLE rate_limits",
           "CREATE INDEX players_ranking ON players (lifetime_earnings DESC, id) WHERE last_sync_at > 0",

@@ -91,6 +91,9 @@ public:
     int daily_visit_bonuses_left = 3;
     qint64 pending_offline_seconds = 0;
     double pending_offline_amount = 0;
+    // The last delivery of market payouts and gifts the server reported and this game credited
+    // (0: none); the next sync confirms it, and a repeat of it is not credited again.
+    qint64 credited_delivery_id = 0;
     QJsonObject rival_info;
 
     // ---- Accessors ---------------------------------------------------------------------------

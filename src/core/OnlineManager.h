@@ -162,6 +162,8 @@ private:
     void change_stock(const QString& commodity_id, qint64 delta);
     double money_headroom() const;
     void credit(double amount);
+    // Credits the market payout and the gifts a sync answer reports; whether there were any.
+    bool take_delivery(const QJsonObject& response);
     void changed_and_saved();
 
     QString data_dir_;

@@ -239,6 +239,27 @@ bool OnlineManager::is_tradable(const QString& commodity_id) const
 
 // ---- Save sync ---------------------------------------------------------------------------------------
 
+bool OnlineManager::take_delivery(const QJsonObject& response)
+{
+    GameState& game = *deps_.game;
+    const double payout = clamped(json_real(response.value(QLatin1String("market_payout_total"))), MARKET_PAYOUT);
+    if (payout > 0) {
+        credit(payout);
+        toast(text(QStringLiteral("hal_payout_toast"), {{"amount", money_text(payout)}}), false);
+        play("coin");
+    }
+
+    const QJsonValue gifts = response.value(QLatin1String("pending_gifts"));
+    const qint64 n = qint64(clamped(gifts.isArray() ? double(gifts.toArray().size()) : 0.0, PENDING_GIFTS));
+    if (n > 0) {
+        game.golden_apples = GameState::add_count(game.golden_apples, n);
+        game.daily_free_tea_left = GameState::add_count(game.daily_free_tea_left, n);
+        toast(text(QStringLiteral("hal_gift_toast"), {{"count", n}, {"apples", n}}), false);
+        play("gift");
+    }
+    return payout > 0 || n > 0;
+}
+
 void OnlineManager::sync_save()
 {
     if (auth_token.isEmpty() || !deps_.game)
@@ -263,6 +284,9 @@ void OnlineManager::sync_save()
         {"active_branch", game.current_branch_id},
         {"popularity", game.get_price_metrics(game.current_branch_id).popularity},
         {"branch_count", game.get_total_branch_count()},
+        // Always sent, 0 before the first delivery: the server keeps reporting a delivery until a
+        // sync confirms it. The save above carries the money it brought, so one upload holds both.
+        {"confirmed_delivery_id", game.credited_delivery_id},
         {"summary_snapshot",
          QJsonObject{
              {"mascots", QJsonArray::fromStringList(game.unlocked_mascots)},
@@ -284,20 +308,18 @@ void OnlineManager::sync_save()
                 && !(game.pending_offline_amount > 0))
                 game.apply_offline_earnings(seconds, std::min(earnings, money_headroom()));
 
-            const double payout = clamped(json_real(response.value(QLatin1String("market_payout_total"))), MARKET_PAYOUT);
-            if (payout > 0) {
-                credit(payout);
-                toast(text(QStringLiteral("hal_payout_toast"), {{"amount", money_text(payout)}}), false);
-                play("coin");
-            }
-
-            const QJsonValue gifts = response.value(QLatin1String("pending_gifts"));
-            if (const qint64 n = qint64(clamped(gifts.isArray() ? double(gifts.toArray().size()) : 0.0, PENDING_GIFTS));
-                n > 0) {
-                game.golden_apples = GameState::add_count(game.golden_apples, n);
-                game.daily_free_tea_left = GameState::add_count(game.daily_free_tea_left, n);
-                toast(text(QStringLiteral("hal_gift_toast"), {{"count", n}, {"apples", n}}), false);
-                play("gift");
+            // A delivery is reported again until a sync confirms it, and a new one only follows
+            // a confirmation: the only repeat the game meets is of the last one it credited. A
+            // server that marks everything delivered at once sends no id.
+            const qint64 delivery = json_whole(response.value(QLatin1String("delivery_id")));
+            if (delivery <= 0 || delivery != game.credited_delivery_id) {
+                const bool credited = take_delivery(response);
+                if (delivery > 0)
+                    game.credited_delivery_id = delivery;
+                // Saved at once, so a game that ends before the next sync still has what it
+                // credited, and the id that keeps it from being credited twice.
+                if (credited || delivery > 0)
+                    game.save_local();
             }
             emit game.state_changed();
         }
