@@ -18,11 +18,13 @@
 
 #include "TestHttpServer.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -134,6 +136,50 @@ struct HallFixture {
         return out;
     }
 
+    // What the body shows, card by card in the order of its layout: names, fills, texts with their
+    // colours, buttons with their looks. A card kept across a fresh cache must read as a fresh one.
+    QStringList describe() const
+    {
+        QStringList out;
+        QLayout* column = body()->layout();
+        for (int i = 0; i < column->count(); ++i) {
+            QWidget* card = column->itemAt(i)->widget();
+            QString line = card->objectName();
+            if (const auto* panel = qobject_cast<RoundedPanel*>(card))
+                line += QLatin1Char(' ') + panel->look().fill.name() + panel->look().border_col.name();
+            for (const UiLabel* label : card->findChildren<UiLabel*>())
+                line += QStringLiteral(" [%1 %2]").arg(label->text(), label->color().name());
+            for (const UiButton* button : card->findChildren<UiButton*>())
+                line += QStringLiteral(" <%1 %2 %3 %4>")
+                            .arg(button->objectName(), button->text(), button->looks().normal.fill.name())
+                            .arg(button->isEnabled());
+            out << line;
+        }
+        return out;
+    }
+
+    // The body's children stand in the order of its layout: the accessibility tree reads them so.
+    bool children_in_layout_order() const
+    {
+        QLayout* column = body()->layout();
+        const QList<QWidget*> children = cards();
+        if (children.size() != column->count())
+            return false;
+        for (int i = 0; i < column->count(); ++i) {
+            if (column->itemAt(i)->widget() != children[i])
+                return false;
+        }
+        return true;
+    }
+
+    // The body as it paints, with the pointer away from every button.
+    QImage body_picture() const
+    {
+        QTest::mouseMove(ui.get(), QPoint(1, 1));
+        QCoreApplication::processEvents();
+        return body()->grab().toImage();
+    }
+
     QString last_sound() const
     {
         const SoundMixer& mixer = services->sound()->mixer();
@@ -180,11 +226,15 @@ private slots:
     void listing_form_reset_by_render();
     void listing_rows_data();
     void listing_rows();
+    void kept_listing_rows_data();
+    void kept_listing_rows();
 
     void chat_input_data();
     void chat_input();
     void chat_draft_survives_rerender();
     void chat_messages();
+    void kept_chat_rows_data();
+    void kept_chat_rows();
     void long_chat_word_stays_inside();
 
     void gallery();
@@ -673,12 +723,15 @@ void TestHallTab::listing_form_reset_by_render()
     f.named<UiTextField>(f.body(), "market_qty")->set_text(QStringLiteral("7"));
     f.named<UiTextField>(f.body(), "market_price")->set_text(QStringLiteral("99"));
 
+    // A cancelled listing brings its goods back before the listings come again.
+    f.game().borsa_inventory[QStringLiteral("incir")] = 9;
     QSignalSpy market(&f.online(), &OnlineManager::market_updated);
     f.online().fetch_market_listings();
     QVERIFY(market.wait());
     QCOMPARE(f.named<UiTextField>(f.body(), "market_qty")->text(), QStringLiteral("1"));
     QCOMPARE(f.named<UiTextField>(f.body(), "market_price")->text(), QStringLiteral("45"));
     QCOMPARE(f.named<QComboBox>(f.body(), "market_commodity")->currentIndex(), 4);
+    QCOMPARE(f.named<QComboBox>(f.body(), "market_commodity")->itemText(3), QStringLiteral("İncir (9)"));
     QVERIFY(f.label_texts(f.body()).contains(f.text("hal_market_empty")));
 }
 
@@ -750,6 +803,135 @@ void TestHallTab::listing_rows()
     QCOMPARE(f.server.requests_to(request).first().json(), (QJsonObject{{"listing_id", id}}));
 }
 
+// A fresh cache over the market shown: the cards of listings still there stay, the others are
+// filled anew, and a button acts on the listing its card shows now.
+void TestHallTab::kept_listing_rows_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("offline_before");
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<int>("press"); // the row whose button is pressed afterwards; -1: none
+
+    const QByteArray three = R"([
+        {"id":11,"seller_id":21,"seller_name":"Bereket","commodity_id":"nar","qty":12,"unit_price":58},
+        {"id":12,"seller_id":7,"seller_name":"Zerbostan","commodity_id":"incir","qty":3,"unit_price":110},
+        {"id":13,"seller_id":40,"seller_name":"Köşe","commodity_id":"karpuz","qty":25,"unit_price":31.5}])";
+    QTest::newRow("same listings") << three << three << false << false << 1;
+    QTest::newRow("a quantity changed") << three << QByteArray(R"([
+        {"id":11,"seller_id":21,"seller_name":"Bereket","commodity_id":"nar","qty":7,"unit_price":58},
+        {"id":12,"seller_id":7,"seller_name":"Zerbostan","commodity_id":"incir","qty":3,"unit_price":110},
+        {"id":13,"seller_id":40,"seller_name":"Köşe","commodity_id":"karpuz","qty":25,"unit_price":31.5}])")
+                                        << false << false << 0;
+    QTest::newRow("new order") << three << QByteArray(R"([
+        {"id":13,"seller_id":40,"seller_name":"Köşe","commodity_id":"karpuz","qty":25,"unit_price":31.5},
+        {"id":11,"seller_id":21,"seller_name":"Bereket","commodity_id":"nar","qty":12,"unit_price":58},
+        {"id":12,"seller_id":7,"seller_name":"Zerbostan","commodity_id":"incir","qty":3,"unit_price":110}])")
+                               << false << false << 0;
+    QTest::newRow("first sold, an own one listed") << three << QByteArray(R"([
+        {"id":12,"seller_id":7,"seller_name":"Zerbostan","commodity_id":"incir","qty":3,"unit_price":110},
+        {"id":13,"seller_id":40,"seller_name":"Köşe","commodity_id":"karpuz","qty":25,"unit_price":31.5},
+        {"id":14,"seller_id":7,"seller_name":"Zerbostan","commodity_id":"muz","qty":2,"unit_price":70}])")
+                                                   << false << false << 2;
+    const QByteArray others = R"([
+        {"id":15,"seller_id":7,"seller_name":"Zerbostan","commodity_id":"domates","qty":4,"unit_price":12},
+        {"id":16,"seller_id":33,"seller_name":"Misafir","commodity_id":"portakal","qty":9,"unit_price":20}])";
+    QTest::newRow("other listings, an own one where another's was") << three << others << false << false << 0;
+    QTest::newRow("other listings, another's where an own one was") << three << others << false << false << 1;
+    QTest::newRow("all sold") << three << QByteArray("[]") << false << false << -1;
+    QTest::newRow("the first listings") << QByteArray("[]") << three << false << false << 2;
+    QTest::newRow("offline over the same listings") << three << three << false << true << -1;
+    QTest::newRow("back online") << three << three << true << false << 0;
+}
+
+void TestHallTab::kept_listing_rows()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, offline_before);
+    QFETCH(bool, offline);
+    QFETCH(int, press);
+
+    HallFixture f;
+    f.game().cash = 1e6;
+    const QString listings_path = QStringLiteral("/api/market/listings");
+    f.answer("GET", listings_path, {{"ok", true}, {"listings", json_array(before)}});
+    f.answer("POST", QStringLiteral("/api/market/buy"), {{"ok", true}});
+    f.answer("POST", QStringLiteral("/api/market/cancel"), {{"ok", true}});
+    f.show_hall();
+    f.press(f.pill("market"));
+    QVERIFY(QTest::qWaitFor([&] { return f.server.count(listings_path) == 2; }));
+    HallFixture::settle();
+    if (offline_before) {
+        f.online().is_online = false;
+        emit f.online().market_updated(f.online().cached_listings, QJsonArray());
+    }
+    QCOMPARE(f.has_offline_notice(), offline_before);
+    const auto listing_cards = [&f] {
+        QList<QWidget*> out;
+        for (QWidget* card : f.cards()) {
+            if (card->objectName().startsWith(QLatin1String("listing_")))
+                out << card;
+        }
+        return out;
+    };
+    QHash<QString, QPointer<QWidget>> shown; // by object name, which holds the listing id
+    for (QWidget* card : listing_cards())
+        shown.insert(card->objectName(), card);
+    QCOMPARE(shown.size(), json_array(before).size());
+
+    const QJsonArray listings = json_array(after);
+    f.answer("GET", listings_path, {{"ok", true}, {"listings", listings}});
+    f.online().cached_listings = listings;
+    f.online().is_online = !offline;
+    emit f.online().market_updated(listings, QJsonArray());
+    HallFixture::settle();
+
+    QCOMPARE(f.has_offline_notice(), offline);
+    QCOMPARE(f.label_texts(f.body()).contains(f.text("hal_market_empty")), listings.isEmpty());
+    QVERIFY(f.children_in_layout_order());
+    const QList<QWidget*> rows = listing_cards();
+    QCOMPARE(rows.size(), listings.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString name = QStringLiteral("listing_%1").arg(listings.at(i).toObject().value("id").toInteger());
+        QCOMPARE(rows[i]->objectName(), name);
+        if (shown.contains(name))
+            QCOMPARE(rows[i], shown.value(name).data());
+        const UiButton* button = f.named(rows[i], "listing_action");
+        QCOMPARE(QAccessible::queryAccessibleInterface(const_cast<UiButton*>(button))->text(QAccessible::Name),
+                 button->text());
+    }
+
+    if (press >= 0) {
+        const QJsonObject target = listings.at(press).toObject();
+        const bool own = target.value("seller_id").toInteger() == OWN_ID;
+        const QString path = own ? QStringLiteral("/api/market/cancel") : QStringLiteral("/api/market/buy");
+        const QString commodity = target.value("commodity_id").toString();
+        const int qty = target.value("qty").toInt();
+        const int stock = f.game().borsa_inventory.value(commodity);
+        const double cash = f.game().cash;
+        f.server.clear_requests();
+        f.press(f.named(rows[press], "listing_action"));
+        QVERIFY(QTest::qWaitFor([&] { return f.server.count(path) == 1; }));
+        QCOMPARE(f.server.requests_to(path).first().json(), (QJsonObject{{"listing_id", target.value("id")}}));
+        // The goods and the price are that listing's too: the stock and the cash follow them.
+        QVERIFY(QTest::qWaitFor([&] { return f.game().borsa_inventory.value(commodity) == stock + qty; }));
+        QCOMPARE(f.game().cash, own ? cash : cash - qty * target.value("unit_price").toDouble());
+        // After the trade the client fetches the listings again, the same ones here.
+        QVERIFY(QTest::qWaitFor([&] { return f.server.count(listings_path) == 1; }));
+        HallFixture::settle();
+        QCOMPARE(f.server.requests().size(), 2);
+    }
+
+    // What the kept cards show is what cards made afresh show, to the pixel.
+    const QStringList kept = f.describe();
+    const QImage kept_picture = f.body_picture();
+    f.hall().refresh_full();
+    HallFixture::settle();
+    QCOMPARE(f.describe(), kept);
+    QCOMPARE(f.body_picture(), kept_picture);
+}
+
 // ---- Chat ---------------------------------------------------------------------------------------
 
 void TestHallTab::chat_input_data()
@@ -807,14 +989,22 @@ void TestHallTab::chat_draft_survives_rerender()
     QPointer<UiTextField> field = f.named<UiTextField>(f.body(), "chat_field");
     HallFixture::type(field->line_edit(), QStringLiteral("yarım kalan"));
 
-    // A fetch lands while the player types: the chat is rendered anew around the same draft.
+    // A fetch lands while the player types: the new message shows over the same draft, and the
+    // field keeps the keyboard.
+    f.answer("GET", QStringLiteral("/api/chat/feed"), {{"ok", true}, {"messages", json_array(R"([
+        {"id":1,"shop_name":"Bereket","message":"selam"},{"id":2,"shop_name":"Ayşe","message":"merhaba"}])")}});
     QSignalSpy chat(&f.online(), &OnlineManager::chat_updated);
     f.online().fetch_chat(0);
     QVERIFY(chat.wait());
-    auto* fresh = f.named<UiTextField>(f.body(), "chat_field");
-    QVERIFY(fresh != field.data());
-    QCOMPARE(fresh->text(), QStringLiteral("yarım kalan"));
-    QVERIFY(fresh->line_edit()->hasFocus());
+    QVERIFY(f.label_texts(f.body()).contains(QStringLiteral("merhaba")));
+    QCOMPARE(f.named<UiTextField>(f.body(), "chat_field")->text(), QStringLiteral("yarım kalan"));
+    QVERIFY(f.named<UiTextField>(f.body(), "chat_field")->line_edit()->hasFocus());
+
+    // A language change builds the tab anew: the draft moves into the new field.
+    f.services->i18n()->set_language(QStringLiteral("en"));
+    auto* rebuilt = f.named<UiTextField>(f.body(), "chat_field");
+    QVERIFY(rebuilt != field.data());
+    QCOMPARE(rebuilt->text(), QStringLiteral("yarım kalan"));
 }
 
 void TestHallTab::chat_messages()
@@ -859,6 +1049,86 @@ void TestHallTab::chat_messages()
         QCOMPARE(sender->color(), f.tok(e.system ? "accent_gold" : "accent_green"));
         QCOMPARE(rows[i]->look().fill, f.tok(e.system ? "surface_alt" : "surface"));
     }
+}
+
+// A fresh cache over the chat shown: the cards of messages still there stay, the newest on top.
+void TestHallTab::kept_chat_rows_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray three = R"([
+        {"id":1,"is_system":true,"message":"Hal açıldı"},
+        {"id":2,"shop_name":"Bereket","message":"Günaydın komşular, domates fiyatları yine uçtu."},
+        {"id":3,"shop_name":"Ayşe","message":"selam"}])";
+    QTest::newRow("same messages") << three << three;
+    QTest::newRow("one new, the oldest gone") << three << QByteArray(R"([
+        {"id":2,"shop_name":"Bereket","message":"Günaydın komşular, domates fiyatları yine uçtu."},
+        {"id":3,"shop_name":"Ayşe","message":"selam"},
+        {"id":4,"shop_name":"Köşebaşı","message":"elinde nar olan var mı?"}])");
+    QTest::newRow("other messages, system where a player's was") << three << QByteArray(R"([
+        {"id":7,"shop_name":"Köşebaşı","message":"kim var?"},
+        {"id":8,"shop_name":"Misafir","message":"ben"},
+        {"id":9,"kind":"system","message":"Bakım birazdan başlıyor"}])");
+    QTest::newRow("messages without ids") << QByteArray(R"([{"message":"bir"},{"message":"iki"}])")
+                                          << QByteArray(R"([{"message":"iki"},{"message":"üç","is_system":true}])");
+    QTest::newRow("all gone") << three << QByteArray("[]");
+    QTest::newRow("the first messages") << QByteArray("[]") << three;
+}
+
+void TestHallTab::kept_chat_rows()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+
+    HallFixture f;
+    f.server.close();
+    f.ui->_switch_tab(TAB_HAL);
+    f.press(f.pill("chat"));
+    f.online().cached_chat = json_array(before);
+    emit f.online().chat_updated(f.online().cached_chat);
+    HallFixture::settle();
+    const auto chat_cards = [&f] {
+        QList<QWidget*> out;
+        for (QWidget* card : f.cards()) {
+            if (card->findChild<UiLabel*>(QStringLiteral("message")))
+                out << card;
+        }
+        return out;
+    };
+    QHash<qint64, QPointer<QWidget>> shown; // by message id, newest first
+    const QList<QWidget*> before_rows = chat_cards();
+    for (int i = 0; i < before_rows.size(); ++i) {
+        const QJsonArray records = json_array(before);
+        shown.insert(records.at(records.size() - 1 - i).toObject().value("id").toInteger(), before_rows[i]);
+    }
+
+    const QJsonArray messages = json_array(after);
+    f.online().cached_chat = messages;
+    emit f.online().chat_updated(messages);
+    HallFixture::settle();
+
+    QCOMPARE(f.label_texts(f.body()).contains(f.text("hal_chat_empty")), messages.isEmpty());
+    QVERIFY(f.children_in_layout_order());
+    const QList<QWidget*> rows = chat_cards();
+    QCOMPARE(rows.size(), messages.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const QJsonObject record = messages.at(messages.size() - 1 - i).toObject();
+        const UiLabel* message = rows[i]->findChild<UiLabel*>(QStringLiteral("message"));
+        QCOMPARE(message->text(), record.value("message").toString());
+        QCOMPARE(QAccessible::queryAccessibleInterface(const_cast<UiLabel*>(message))->text(QAccessible::Name),
+                 message->text());
+        const qint64 id = record.value("id").toInteger();
+        if (id > 0 && shown.contains(id))
+            QCOMPARE(rows[i], shown.value(id).data());
+    }
+
+    const QStringList kept = f.describe();
+    const QImage kept_picture = f.body_picture();
+    f.hall().refresh_full();
+    HallFixture::settle();
+    QCOMPARE(f.describe(), kept);
+    QCOMPARE(f.body_picture(), kept_picture);
 }
 
 void TestHallTab::long_chat_word_stays_inside()

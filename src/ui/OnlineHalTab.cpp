@@ -41,11 +41,11 @@ QString tr_text(const char* key) { return UIHelpers::tr_text(QString::fromLatin1
 const std::array<OnlineHalTab::SubViewDef, 4>& OnlineHalTab::SUB_VIEWS()
 {
     static const std::array<SubViewDef, 4> rows{{
-        // id         pill text key       fetch on pill press                                        body
-        {"borsa",   "hal_sub_borsa",   [](OnlineManager& o) { o.fetch_borsa(); },           &OnlineHalTab::render_borsa},
-        {"leaders", "hal_sub_leaders", [](OnlineManager& o) { o.fetch_leaderboard(); },     &OnlineHalTab::render_leaders},
-        {"market",  "hal_sub_market",  [](OnlineManager& o) { o.fetch_market_listings(); }, &OnlineHalTab::render_market},
-        {"chat",    "hal_sub_chat",    [](OnlineManager& o) { o.fetch_chat(0); },           &OnlineHalTab::render_chat},
+        // id         pill text key       fetch on pill press                                        body                          kept
+        {"borsa",   "hal_sub_borsa",   [](OnlineManager& o) { o.fetch_borsa(); },           &OnlineHalTab::render_borsa,   false},
+        {"leaders", "hal_sub_leaders", [](OnlineManager& o) { o.fetch_leaderboard(); },     &OnlineHalTab::render_leaders, false},
+        {"market",  "hal_sub_market",  [](OnlineManager& o) { o.fetch_market_listings(); }, &OnlineHalTab::render_market,  true},
+        {"chat",    "hal_sub_chat",    [](OnlineManager& o) { o.fetch_chat(0); },           &OnlineHalTab::render_chat,    true},
     }};
     return rows;
 }
@@ -96,6 +96,7 @@ void OnlineHalTab::refresh_full()
     UIHelpers::clear_children(this);
     pills_.clear();
     badge_online_ = -1;
+    content_ = nullptr;
 
     // The page is filled before it joins the tab, so it is laid out once when it shows, not once per
     // element added to a visible screen.
@@ -123,8 +124,18 @@ void OnlineHalTab::refresh_sub()
 {
     if (!body_)
         return;
-    // A message being written survives a re-render of the chat: a fetch may land while the player
-    // types, and the field keeps the keyboard.
+    const SubViewDef& def = active_def();
+    // The market and the chat are shown again at every fetch, up to a hundred listings: their
+    // cards stay, and only what changed is laid out again.
+    if (content_ && def.kept && shown_sub_ == QLatin1String(def.id)) {
+        auto* body = static_cast<QVBoxLayout*>(content_->layout());
+        update_offline_notice(body);
+        (this->*def.render)(body);
+        return;
+    }
+
+    // A message being written survives a rebuild of the chat (a language or theme change), and
+    // the field keeps the keyboard.
     const QString draft = chat_field_ ? chat_field_->text() : QString();
     const bool typing = chat_field_ && chat_field_->line_edit()->hasFocus();
     UIHelpers::clear_children(body_);
@@ -132,35 +143,55 @@ void OnlineHalTab::refresh_sub()
     qty_field_ = nullptr;
     price_field_ = nullptr;
     chat_field_ = nullptr;
+    offline_notice_ = nullptr;
+    empty_card_ = nullptr;
+    listing_rows_.clear();
+    chat_rows_.clear();
 
     // Rendered into a body of its own that joins the frame once it is complete (see refresh_full).
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("hal_body"));
-    auto* body = new QVBoxLayout(content);
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("hal_body"));
+    auto* body = new QVBoxLayout(content_);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(STYLE.body_gap);
+    shown_sub_ = QString::fromLatin1(def.id);
 
-    // Offline, a notice heads every sub-view; what follows is the last data the client holds.
-    const OnlineManager* online = service<OnlineManager>();
-    if (!online || !online->is_online) {
-        RoundedPanel* notice = UIHelpers::make_card(STYLE.notice_radius, QStringLiteral("surface"), 1,
-                                                    STYLE.notice_pad_h, STYLE.notice_pad_v);
-        PanelLook look = notice->look();
-        look.border_col = tok("accent_coral");
-        notice->set_look(look);
-        notice->setObjectName(QStringLiteral("hal_offline_card"));
-        UiLabel* text = UIHelpers::make_label(tr_text("hal_offline_notice"), STYLE.notice_font, tok("accent_coral"));
-        text->setWordWrap(true);
-        notice->make_row()->addWidget(text);
-        body->addWidget(notice);
-    }
-    (this->*active_def().render)(body);
-    body_->layout()->addWidget(content);
+    update_offline_notice(body);
+    (this->*def.render)(body);
+    body_->layout()->addWidget(content_);
     if (chat_field_) {
         chat_field_->set_text(draft);
         if (typing)
             chat_field_->line_edit()->setFocus();
     }
+}
+
+// Offline, a notice heads every sub-view; what follows is the last data the client holds.
+void OnlineHalTab::update_offline_notice(QVBoxLayout* body)
+{
+    const OnlineManager* online = service<OnlineManager>();
+    const bool offline = !online || !online->is_online;
+    if (offline == bool(offline_notice_))
+        return;
+    if (!offline) {
+        offline_notice_->setParent(nullptr);
+        offline_notice_->deleteLater();
+        offline_notice_ = nullptr;
+        return;
+    }
+    offline_notice_ = UIHelpers::make_card(STYLE.notice_radius, QStringLiteral("surface"), 1, STYLE.notice_pad_h,
+                                           STYLE.notice_pad_v);
+    PanelLook look = offline_notice_->look();
+    look.border_col = tok("accent_coral");
+    offline_notice_->set_look(look);
+    offline_notice_->setObjectName(QStringLiteral("hal_offline_card"));
+    UiLabel* text = UIHelpers::make_label(tr_text("hal_offline_notice"), STYLE.notice_font, tok("accent_coral"));
+    text->setWordWrap(true);
+    offline_notice_->make_row()->addWidget(text);
+    body->insertWidget(0, offline_notice_);
+    // First among the body's children too, as the accessibility tree reads them.
+    if (QLayoutItem* next = body->itemAt(1); next && next->widget())
+        offline_notice_->stackUnder(next->widget());
 }
 
 void OnlineHalTab::on_cache_updated(const char* sub_id)

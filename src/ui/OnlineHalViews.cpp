@@ -1,5 +1,6 @@
 // The four sub-views of the online hall: the exchange, the leaderboard, the player market and the
-// chat. Each builds its cards from the online client's cache of the moment; nothing is kept.
+// chat. Each builds its cards from the online client's cache of the moment; the market and the chat
+// keep theirs across fresh caches, and a card remembers no more than the id of what it shows.
 
 #include "ui/OnlineHalTab.h"
 
@@ -17,12 +18,14 @@
 #include "ui/UiTextField.h"
 
 #include <QBoxLayout>
+#include <QHash>
 #include <QJsonArray>
 #include <QLineEdit>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -129,6 +132,17 @@ int stock_of(const QString& commodity_id)
     return game ? game->borsa_inventory.value(commodity_id, 0) : 0;
 }
 
+// The listing form's commodities: every catalogue commodity with the stock owned.
+QStringList commodity_items()
+{
+    QStringList out;
+    if (const GameConfig* config = service<GameConfig>()) {
+        for (const CommodityDef& def : config->COMMODITIES())
+            out << QStringLiteral("%1 (%2)").arg(UIHelpers::loc_name(def)).arg(stock_of(def.id));
+    }
+    return out;
+}
+
 QString commodity_name(const QString& commodity_id)
 {
     const GameConfig* config = service<GameConfig>();
@@ -147,6 +161,95 @@ QVBoxLayout* captioned(const QString& caption, QWidget* field)
 }
 
 int clamped_int(qint64 value) { return int(std::clamp<qint64>(value, INT_MIN, INT_MAX)); }
+
+// Takes a card out of its body at once; it is deleted when the event loop turns.
+void drop(QWidget* card)
+{
+    card->setParent(nullptr);
+    card->deleteLater();
+}
+
+// Puts a card of `body` at layout index `at`, and at the same place among the body's children, which
+// is the order the accessibility tree reads them in.
+void place_card(QVBoxLayout* body, QWidget* card, int at)
+{
+    if (body->indexOf(card) == at)
+        return;
+    body->removeWidget(card);
+    body->insertWidget(at, card);
+    QLayoutItem* next = body->itemAt(at + 1);
+    if (next && next->widget())
+        card->stackUnder(next->widget());
+    else
+        card->raise();
+}
+
+// Brings the cards that end `body` to one per key, in order. A card keeps the entry it showed,
+// found by its key, wherever that entry moved: a fetch brings mostly the same entries again, and a
+// card whose texts stay is not laid out again. Entries new to the view take the cards of the
+// entries that went, then cards `make` makes; the cards nobody took go. `fill(row, i)` shows the
+// i-th entry in a card, before a new card joins the body.
+template <typename Row, typename Make, typename Fill>
+void sync_rows(QVBoxLayout* body, QList<Row>& rows, const QList<qint64>& keys, Make make, Fill fill)
+{
+    const int first = body->count() - int(rows.size());
+    QHash<qint64, QList<qsizetype>> by_key;
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        by_key[rows[r].id].append(r);
+    QList<qsizetype> source(keys.size(), -1);
+    QList<bool> taken(rows.size(), false);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const auto found = by_key.find(keys[i]);
+        if (found != by_key.end() && !found->isEmpty()) {
+            source[i] = found->takeFirst();
+            taken[source[i]] = true;
+        }
+    }
+    QList<qsizetype> spare;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (!taken[r])
+            spare.append(r);
+    }
+
+    QList<Row> next;
+    next.reserve(keys.size());
+    qsizetype reused = 0;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (source[i] >= 0)
+            next.append(rows[source[i]]);
+        else if (reused < spare.size())
+            next.append(rows[spare[reused++]]);
+        else
+            next.append(make());
+    }
+    for (; reused < spare.size(); ++reused)
+        drop(rows[spare[reused]].panel);
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        fill(next[i], i);
+        place_card(body, next[i].panel, first + int(i));
+    }
+    rows = next;
+}
+
+// The listings in the cache's order, the records that are no objects left out.
+QList<HalRules::Listing> listings_in(const OnlineManager* online)
+{
+    QList<HalRules::Listing> out;
+    if (!online)
+        return out;
+    for (const QJsonValue& value : online->cached_listings) {
+        if (value.isObject())
+            out.append(HalRules::read_listing(value.toObject()));
+    }
+    return out;
+}
+
+// The looks of a small button in `bg`, for a kept button to change to.
+UiButton::Looks small_button_looks(const QColor& bg)
+{
+    const std::unique_ptr<UiButton> kit(small_button(QString(), bg));
+    return kit->looks();
+}
 
 } // namespace
 
@@ -339,17 +442,35 @@ QWidget* OnlineHalTab::make_leader_row(const QJsonObject& entry, int rank, qint6
 
 void OnlineHalTab::render_market(QVBoxLayout* body)
 {
-    body->addWidget(make_listing_form());
+    if (!commodity_picker_) {
+        buy_looks_ = small_button_looks(tok("accent_green"));
+        cancel_looks_ = small_button_looks(tok("accent_coral"));
+        body->addWidget(make_listing_form());
+    } else {
+        fill_listing_form();
+    }
 
     const OnlineManager* online = service<OnlineManager>();
-    const QJsonArray listings = online ? online->cached_listings : QJsonArray();
-    if (listings.isEmpty()) {
-        body->addWidget(message_card(tr_text("hal_market_empty")));
-        return;
-    }
-    for (const QJsonValue& value : listings) {
-        if (value.isObject())
-            body->addWidget(make_listing_row(value.toObject(), online->player_id));
+    const QList<HalRules::Listing> listings = listings_in(online);
+    QList<qint64> keys;
+    for (const HalRules::Listing& listing : listings)
+        keys.append(listing.id);
+    sync_rows(
+        body, listing_rows_, keys, [this] { return make_listing_row(); },
+        [&](ListingRow& row, qsizetype i) { fill_listing_row(row, listings[i], online->player_id); });
+    show_empty_card(body, listings.isEmpty() ? "hal_market_empty" : nullptr);
+}
+
+void OnlineHalTab::show_empty_card(QVBoxLayout* body, const char* text_key)
+{
+    // The card stands where the rows would, after them: rows that came are put before it.
+    if (!text_key) {
+        if (empty_card_)
+            drop(empty_card_);
+        empty_card_ = nullptr;
+    } else if (!empty_card_) {
+        empty_card_ = message_card(tr_text(text_key));
+        body->addWidget(empty_card_);
     }
 }
 
@@ -363,10 +484,8 @@ QWidget* OnlineHalTab::make_listing_form()
     // Every catalogue commodity with the stock owned; the remembered choice is preselected.
     commodity_picker_ = new UiDropDown(STYLE.picker_font);
     commodity_picker_->setObjectName(QStringLiteral("market_commodity"));
-    if (const GameConfig* config = service<GameConfig>()) {
-        for (const CommodityDef& def : config->COMMODITIES())
-            commodity_picker_->addItem(QStringLiteral("%1 (%2)").arg(UIHelpers::loc_name(def)).arg(stock_of(def.id)));
-    }
+    for (const QString& text : commodity_items())
+        commodity_picker_->addItem(text);
     if (commodity_picker_->count() > 0) {
         market_selection_ = std::clamp(market_selection_, 0, commodity_picker_->count() - 1);
         commodity_picker_->setCurrentIndex(market_selection_);
@@ -377,7 +496,7 @@ QWidget* OnlineHalTab::make_listing_form()
     });
     column->addWidget(commodity_picker_);
 
-    // Quantity, unit price and the post button; each render starts from 1 and 45 again.
+    // Quantity, unit price and the post button; each render starts from 1 and 45 again (fill_listing_form).
     auto* row = new QHBoxLayout;
     row->setSpacing(STYLE.form_gap);
     qty_field_ = new UiTextField(tr_text("hal_market_qty"), STYLE.default_qty);
@@ -415,60 +534,90 @@ void OnlineHalTab::post_listing()
                                   HalRules::listing_price(price_field_->text()));
 }
 
-QWidget* OnlineHalTab::make_listing_row(const QJsonObject& record, qint64 player_id)
+// A fresh cache shows the stock owned anew, and the fields start from 1 and 45 again.
+void OnlineHalTab::fill_listing_form()
 {
-    const HalRules::Listing listing = HalRules::read_listing(record);
-    RoundedPanel* panel = card();
-    panel->setObjectName(QStringLiteral("listing_%1").arg(listing.id));
-    QHBoxLayout* row = panel->make_row(STYLE.row_gap);
-
-    const QString what = QStringLiteral("%1× %2").arg(listing.qty).arg(commodity_name(listing.commodity_id));
-    const QString who = QStringLiteral("%1  •  %2/ad").arg(listing.seller_name, UIHelpers::fmt_money(listing.unit_price));
-    row->addLayout(two_lines(elided(what, STYLE.name_font, tok("text"), true),
-                             elided(who, STYLE.small_font, tok("text_muted"))),
-                   1);
-
-    const qint64 id = listing.id;
-    const QString commodity = listing.commodity_id;
-    const int qty = clamped_int(listing.qty);
-    UiButton* action = nullptr;
-    if (HalRules::is_own(listing.seller_id, player_id)) {
-        action = small_button(tr_text("hal_market_cancel"), tok("accent_coral"));
-        connect(action, &QAbstractButton::clicked, this, [id, commodity, qty] {
-            if (OnlineManager* online = service<OnlineManager>())
-                online->cancel_market_listing(id, commodity, qty);
-        });
-    } else {
-        // Not disabled when the cash is short: the purchase refuses on press with its toast.
-        const double total = listing.total_price;
-        action = small_button(UIHelpers::fmt_money(total), tok("accent_green"));
-        connect(action, &QAbstractButton::clicked, this, [id, total, commodity, qty] {
-            if (OnlineManager* online = service<OnlineManager>())
-                online->buy_market_listing(id, total, commodity, qty);
-        });
+    const QStringList items = commodity_items();
+    for (int i = 0; i < items.size() && i < commodity_picker_->count(); ++i) {
+        if (commodity_picker_->itemText(i) != items[i])
+            commodity_picker_->setItemText(i, items[i]);
     }
-    action->setObjectName(QStringLiteral("listing_action"));
-    row->addWidget(action, 0, Qt::AlignVCenter);
-    return panel;
+    qty_field_->set_text(STYLE.default_qty);
+    price_field_->set_text(STYLE.default_price);
+}
+
+OnlineHalTab::ListingRow OnlineHalTab::make_listing_row()
+{
+    ListingRow row;
+    row.panel = card();
+    QHBoxLayout* layout = row.panel->make_row(STYLE.row_gap);
+    row.what = elided(QString(), STYLE.name_font, tok("text"), true);
+    row.who = elided(QString(), STYLE.small_font, tok("text_muted"));
+    layout->addLayout(two_lines(row.what, row.who), 1);
+    row.action = new UiButton(QString(), buy_looks_, STYLE.button_font);
+    row.action->setObjectName(QStringLiteral("listing_action"));
+    connect(row.action, &QAbstractButton::clicked, this, [this, action = row.action] { press_listing(action); });
+    layout->addWidget(row.action, 0, Qt::AlignVCenter);
+    return row;
+}
+
+void OnlineHalTab::fill_listing_row(ListingRow& row, const HalRules::Listing& listing, qint64 player_id)
+{
+    row.id = listing.id;
+    row.panel->setObjectName(QStringLiteral("listing_%1").arg(listing.id));
+    row.what->setText(QStringLiteral("%1× %2").arg(listing.qty).arg(commodity_name(listing.commodity_id)));
+    row.who->setText(QStringLiteral("%1  •  %2/ad").arg(listing.seller_name, UIHelpers::fmt_money(listing.unit_price)));
+    // Not disabled when the cash is short: the purchase refuses on press with its toast.
+    const bool own = HalRules::is_own(listing.seller_id, player_id);
+    const UiButton::Looks& looks = own ? cancel_looks_ : buy_looks_;
+    if (row.action->looks().normal.fill != looks.normal.fill)
+        row.action->set_looks(looks);
+    row.action->setText(own ? tr_text("hal_market_cancel") : UIHelpers::fmt_money(listing.total_price));
+}
+
+void OnlineHalTab::press_listing(const UiButton* action)
+{
+    OnlineManager* online = service<OnlineManager>();
+    const auto row = std::find_if(listing_rows_.cbegin(), listing_rows_.cend(),
+                                  [action](const ListingRow& r) { return r.action == action; });
+    if (!online || row == listing_rows_.cend())
+        return;
+    // The rows stand in the cache's order, filled at its last notification: the row's place finds
+    // the listing it shows, read from the cache now, as long as it still is the one with its id.
+    const QList<HalRules::Listing> listings = listings_in(online);
+    const qsizetype at = row - listing_rows_.cbegin();
+    if (at >= listings.size() || listings[at].id != row->id)
+        return;
+    const HalRules::Listing& listing = listings[at];
+    const int qty = clamped_int(listing.qty);
+    if (HalRules::is_own(listing.seller_id, online->player_id))
+        online->cancel_market_listing(listing.id, listing.commodity_id, qty);
+    else
+        online->buy_market_listing(listing.id, listing.total_price, listing.commodity_id, qty);
 }
 
 // ---- Chat -----------------------------------------------------------------------------------
 
 void OnlineHalTab::render_chat(QVBoxLayout* body)
 {
-    body->addWidget(make_chat_input());
+    if (!chat_field_)
+        body->addWidget(make_chat_input());
 
     const OnlineManager* online = service<OnlineManager>();
     const QJsonArray messages = online ? online->cached_chat : QJsonArray();
-    if (messages.isEmpty()) {
-        body->addWidget(message_card(tr_text("hal_chat_empty")));
-        return;
-    }
     // The cache is oldest first; the newest message goes on top.
+    QList<QJsonObject> records;
+    QList<qint64> keys;
     for (qsizetype i = messages.size() - 1; i >= 0; --i) {
-        if (messages.at(i).isObject())
-            body->addWidget(make_chat_row(messages.at(i).toObject()));
+        if (messages.at(i).isObject()) {
+            records.append(messages.at(i).toObject());
+            keys.append(HalRules::whole(records.last().value(QLatin1String("id"))));
+        }
     }
+    sync_rows(
+        body, chat_rows_, keys, [this] { return make_chat_row(); },
+        [&](ChatRow& row, qsizetype i) { fill_chat_row(row, records[i]); });
+    show_empty_card(body, records.isEmpty() ? "hal_chat_empty" : nullptr);
 }
 
 QWidget* OnlineHalTab::make_chat_input()
@@ -505,18 +654,33 @@ void OnlineHalTab::send_chat_input()
         online->send_chat(text);
 }
 
-QWidget* OnlineHalTab::make_chat_row(const QJsonObject& record)
+OnlineHalTab::ChatRow OnlineHalTab::make_chat_row()
+{
+    ChatRow row;
+    row.panel = card();
+    QVBoxLayout* column = row.panel->make_column(STYLE.chat_gap);
+    row.sender = elided(QString(), STYLE.sender_font, tok("accent_green"), true);
+    row.sender->setObjectName(QStringLiteral("sender"));
+    column->addWidget(row.sender);
+    row.message = UIHelpers::make_label(QString(), STYLE.body_font, tok("text"));
+    row.message->setObjectName(QStringLiteral("message"));
+    row.message->setWordWrap(true);
+    column->addWidget(row.message);
+    return row;
+}
+
+void OnlineHalTab::fill_chat_row(ChatRow& row, const QJsonObject& record)
 {
     const HalRules::ChatLine line = HalRules::read_chat(record);
-    RoundedPanel* panel = card(line.system ? "surface_alt" : "surface");
-    panel->setObjectName(line.system ? QStringLiteral("chat_system") : QStringLiteral("chat_message"));
-    QVBoxLayout* column = panel->make_column(STYLE.chat_gap);
-    UiLabel* sender = elided(line.sender, STYLE.sender_font, tok(line.system ? "accent_gold" : "accent_green"), true);
-    sender->setObjectName(QStringLiteral("sender"));
-    column->addWidget(sender);
-    UiLabel* text = UIHelpers::make_label(HalRules::breakable(line.message), STYLE.body_font, tok("text"));
-    text->setObjectName(QStringLiteral("message"));
-    text->setWordWrap(true);
-    column->addWidget(text);
-    return panel;
+    row.id = HalRules::whole(record.value(QLatin1String("id")));
+    PanelLook look = row.panel->look();
+    const QColor fill = tok(line.system ? "surface_alt" : "surface");
+    if (look.fill != fill) {
+        look.fill = fill;
+        row.panel->set_look(look);
+    }
+    row.panel->setObjectName(line.system ? QStringLiteral("chat_system") : QStringLiteral("chat_message"));
+    row.sender->setText(line.sender);
+    row.sender->set_color(tok(line.system ? "accent_gold" : "accent_green"));
+    row.message->setText(HalRules::breakable(line.message));
 }
