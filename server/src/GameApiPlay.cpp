@@ -290,8 +290,11 @@ QByteArray GameApi::leaderboard_body()
                                                 .arg(QLatin1String(RANKING_COLUMNS)),
                                             {LEADERBOARD_SIZE}))
             entries.append(ranking_entry(row, t));
-        leaderboard_entries_ = entries;
-        leaderboard_cached_ = ApiJson::compact(QJsonObject{{"ok", true}, {"entries", entries}, {"rival", QJsonObject()}});
+        // Callers differ only in the rival, the answer's last member (members go by name): the
+        // rest is written once for all of them.
+        leaderboard_head_ = "{\"entries\":" + QJsonDocument(entries).toJson(QJsonDocument::Compact)
+                            + ",\"ok\":true,\"rival\":";
+        leaderboard_cached_ = leaderboard_head_ + "{}}";
         leaderboard_built_ms_ = t_ms;
     }
     return leaderboard_cached_;
@@ -322,13 +325,12 @@ void GameApi::leaderboard(const ApiRequest& request, const QJsonObject&, qint64,
             if (!rival)
                 rival = sql.row(below, {mine});
             if (rival) {
-                QJsonArray entries;
+                QByteArray head;
                 {
                     const std::lock_guard lock(leaderboard_mutex_);
-                    entries = leaderboard_entries_;
+                    head = leaderboard_head_;
                 }
-                reply.body = ApiJson::compact(
-                    QJsonObject{{"ok", true}, {"entries", entries}, {"rival", ranking_entry(*rival, now())}});
+                reply.body = head + ApiJson::compact(ranking_entry(*rival, now())) + '}';
             }
         }
     }
