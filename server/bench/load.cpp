@@ -2,7 +2,8 @@
 // over asio so that the client costs little next to the server it measures.
 //
 //   sync         clients sign in, then upload a save of --save-bytes as fast as they can
-//   leaderboard  clients read the leaderboard as fast as they can
+//   leaderboard  clients read the leaderboard as fast as they can; with --signed-in each sends its
+//                session, so the server also looks up its rival
 //   soak         --players shops each sync every --interval seconds for --seconds, with visits,
 //                gifts, market trades and chat mixed in; afterwards every shop's last save, every
 //                gift and every market payout is checked (delivered exactly once). Shops credit
@@ -208,6 +209,7 @@ struct Settings {
     int players = 10000;
     double interval = 45;
     int threads = 2;
+    bool signed_in = false; // leaderboard reads carry the client's session
 };
 
 // Clients get ready on their own (sign-ins); the last one to arrive starts the clock for all.
@@ -264,12 +266,13 @@ awaitable<void> hammer(const Settings& settings, Stats& stats, bool syncs, int i
     const std::string token = signed_in.json().value("token").toString().toStdString();
     const std::string body = compact(sync_body(index, 1, settings.save_bytes));
     co_await connection.call("POST", "/api/save/sync", body, token);
+    const std::string reader = settings.signed_in ? token : std::string();
     const Clock::time_point end = (co_await gate.pass()) + std::chrono::milliseconds(long(settings.seconds * 1000));
     while (Clock::now() < end) {
         if (syncs)
             co_await timed(connection, stats, "sync", "POST", "/api/save/sync", body, token);
         else
-            co_await timed(connection, stats, "leaderboard", "GET", "/api/leaderboard", {}, {});
+            co_await timed(connection, stats, "leaderboard", "GET", "/api/leaderboard", {}, reader);
     }
 }
 
@@ -298,7 +301,7 @@ int run_loop(const Settings& settings, bool syncs)
     const double count = double(stats.latencies_ms.size());
     std::printf("%s: %d clients, %.0f requests in %.1f s = %.0f/s, latency p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, "
                 "max %.2f ms, errors %ld\n",
-                syncs ? "sync" : "leaderboard", settings.clients, count, elapsed, count / elapsed,
+                syncs ? "sync" : settings.signed_in ? "leaderboard signed in" : "leaderboard", settings.clients, count, elapsed, count / elapsed,
                 percentile(stats.latencies_ms, 50), percentile(stats.latencies_ms, 90), percentile(stats.latencies_ms, 99),
                 percentile(stats.latencies_ms, 100), stats.errors);
     return stats.errors == 0 && count > 0 ? 0 : 1;
@@ -641,6 +644,7 @@ int main(int argc, char** argv)
         {"players", "Soak: simulated shops (default 10000).", "n", "10000"},
         {"interval", "Soak: seconds between a shop's syncs (default 45).", "s", "45"},
         {"threads", "Client threads (default 2).", "n", "2"},
+        {"signed-in", "Leaderboard: each read carries the client's session (the server names a rival)."},
     });
     parser.process(app);
 
@@ -669,6 +673,7 @@ int main(int argc, char** argv)
     settings.players = std::max(1, parser.value("players").toInt());
     settings.interval = std::max(1.0, parser.value("interval").toDouble());
     settings.threads = std::max(1, parser.value("threads").toInt());
+    settings.signed_in = parser.isSet("signed-in");
     settings.clients = std::min(settings.clients, parser.value("mode") == "soak" ? settings.players : settings.clients);
 
     const QString mode = parser.value("mode");

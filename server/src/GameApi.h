@@ -162,6 +162,6 @@ private:
 
     std::mutex leaderboard_mutex_;
     QByteArray leaderboard_cached_;
-    QJsonArray leaderboard_entries_;
+    QByteArray leaderboard_head_; // the answer up to the rival
     qint64 leaderboard_built_ms_ = 0;
 };

@@ -70,6 +70,16 @@ QJsonObject ranking_entry(const Row& row, qint64 now)
 
 const char* const RANKING_COLUMNS = "id, shop_name, net_rate, ranked_lifetime, branch_count, last_sync_at, title_id";
 
+// The ranking runs down the ranked lifetime earnings, ties by id up. The shop next to a caller is
+// looked for among the shops tied with it first, then beyond them: each of these is one seek into
+// the ranking index on SQLite and PostgreSQL alike, where one condition joining the two with OR
+// walks the index from one end to the caller.
+QString ranked_next(const char* condition, const char* order)
+{
+    return QStringLiteral("SELECT %1 FROM players WHERE last_sync_at > 0 AND %2 ORDER BY %3 LIMIT 1")
+        .arg(QLatin1String(RANKING_COLUMNS), QLatin1String(condition), QLatin1String(order));
+}
+
 } // namespace
 
 QJsonObject GameApi::clean_summary(const QJsonValue& snapshot) const
@@ -269,8 +279,11 @@ QByteArray GameApi::leaderboard_body()
                                                 .arg(QLatin1String(RANKING_COLUMNS)),
                                             {LEADERBOARD_SIZE}))
             entries.append(ranking_entry(row, t));
-        leaderboard_entries_ = entries;
-        leaderboard_cached_ = ApiJson::compact(QJsonObject{{"ok", true}, {"entries", entries}, {"rival", QJsonObject()}});
+        // Callers differ only in the rival, the answer's last member (members go by name): the
+        // rest is written once for all of them.
+        leaderboard_head_ = "{\"entries\":" + QJsonDocument(entries).toJson(QJsonDocument::Compact)
+                            + ",\"ok\":true,\"rival\":";
+        leaderboard_cached_ = leaderboard_head_ + "{}}";
         leaderboard_built_ms_ = t_ms;
     }
     return leaderboard_cached_;
@@ -288,28 +301,25 @@ void GameApi::leaderboard(const ApiRequest& request, const QJsonObject&, qint64,
         const auto me =
             sql.row(QStringLiteral("SELECT ranked_lifetime FROM players WHERE id = ?"), {*player_id});
         if (me) {
+            static const QString tied_above = ranked_next("ranked_lifetime = ? AND id < ?", "id DESC");
+            static const QString above = ranked_next("ranked_lifetime > ?", "ranked_lifetime ASC, id DESC");
+            static const QString tied_below = ranked_next("ranked_lifetime = ? AND id > ?", "id ASC");
+            static const QString below = ranked_next("ranked_lifetime < ?", "ranked_lifetime DESC, id ASC");
             const double mine = me->value(0).toDouble();
-            const QString columns = QLatin1String(RANKING_COLUMNS);
-            auto rival = sql.row(QStringLiteral("SELECT %1 FROM players WHERE last_sync_at > 0 AND id <> ?"
-                                                " AND (ranked_lifetime > ? OR (ranked_lifetime = ? AND id < ?))"
-                                                " ORDER BY ranked_lifetime ASC, id DESC LIMIT 1")
-                                     .arg(columns),
-                                 {*player_id, mine, mine, *player_id});
-            if (!rival) {
-                rival = sql.row(QStringLiteral("SELECT %1 FROM players WHERE last_sync_at > 0 AND id <> ?"
-                                               " AND (ranked_lifetime < ? OR (ranked_lifetime = ? AND id > ?))"
-                                               " ORDER BY ranked_lifetime DESC, id ASC LIMIT 1")
-                                    .arg(columns),
-                                {*player_id, mine, mine, *player_id});
-            }
+            auto rival = sql.row(tied_above, {mine, *player_id});
+            if (!rival)
+                rival = sql.row(above, {mine});
+            if (!rival)
+                rival = sql.row(tied_below, {mine, *player_id});
+            if (!rival)
+                rival = sql.row(below, {mine});
             if (rival) {
-                QJsonArray entries;
+                QByteArray head;
                 {
                     const std::lock_guard lock(leaderboard_mutex_);
-                    entries = leaderboard_entries_;
+                    head = leaderboard_head_;
                 }
-                reply.body = ApiJson::compact(
-                    QJsonObject{{"ok", true}, {"entries", entries}, {"rival", ranking_entry(*rival, now())}});
+                reply.body = head + ApiJson::compact(ranking_entry(*rival, now())) + '}';
             }
         }
     }

@@ -652,7 +652,7 @@ bool HttpServer::run(GameApi& api, Metrics& metrics, const Monitor& monitor,
         state_->listener->close([&] { wait_for_answers(); });
     });
 
-    const int threads = options_.threads > 0 ? options_.threads : std::max(2, int(std::thread::hardware_concurrency()));
+    const int threads = std::max(1, options_.threads);
     std::vector<std::thread> pool;
     for (int i = 1; i < threads; ++i)
         pool.emplace_back([&io] { io.run(); });

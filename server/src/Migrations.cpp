@@ -177,7 +177,7 @@ const QList<Step>& steps()
              "ALTER TABLE listings ADD COLUMN delivery_id {big}",
              "ALTER TABLE gifts ADD COLUMN delivery_id {big}",
          }},
-        {7,
+        {6,
          {
              // Sign-in and chat allowances shared by the server processes on one PostgreSQL (see
              // RateLimiter); `bucket` is a digest of the limit and its key, never an address.

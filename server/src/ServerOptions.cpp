@@ -37,7 +37,7 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList& arguments, 
     const QCommandLineOption ota(QStringLiteral("ota-dir"),
                                  QStringLiteral("Folder served under /ota/ (manifest.json, overrides, packs)."),
                                  QStringLiteral("dir"));
-    const QCommandLineOption threads(QStringLiteral("threads"), QStringLiteral("Network threads (default: one per core)."),
+    const QCommandLineOption threads(QStringLiteral("threads"), QStringLiteral("Network threads (default: one per processor this process may run on, at least 2)."),
                                      QStringLiteral("n"));
     const QCommandLineOption auth_limit(QStringLiteral("auth-limit"),
                                         QStringLiteral("Sign-ups, sign-ins and binds a minute per client address (default 30; 0: no limit)."),
@@ -70,8 +70,13 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList& arguments, 
         QStringLiteral("backup"),
         QStringLiteral("Write a consistent copy of the SQLite database to FILE and exit; works while a server runs on it."),
         QStringLiteral("file"));
+    // For measuring the server at scale (server/bench/run-load.sh); not for a live database.
+    QCommandLineOption seed_players(QStringLiteral("seed-players"),
+                                    QStringLiteral("Add this many ranked shops to the database and exit."),
+                                    QStringLiteral("n"));
+    seed_players.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({listen, db, ota, threads, auth_limit, chat_limit, session_days, exchange, read_timeout,
-                       max_connections, offline, forwarded, quiet, announce, backup});
+                       max_connections, offline, forwarded, quiet, announce, backup, seed_players});
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
         return std::nullopt;
@@ -110,12 +115,13 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList& arguments, 
         return true;
     };
     double threads_n = 0, read_timeout_s = options.read_timeout_s, exchange_s = options.exchange_interval_s;
-    double max_connections_n = 0;
+    double max_connections_n = 0, seed_players_n = 0;
     if (!number(threads, 1, 256, &threads_n) || !number(auth_limit, 0, 1e9, &options.api.auth_per_minute)
         || !number(chat_limit, 0, 1e9, &options.api.chat_per_minute)
         || !number(session_days, 1e-6, 36500, &options.api.session_idle_days)
         || !number(exchange, 1, 86400, &exchange_s) || !number(read_timeout, 1, 3600, &read_timeout_s)
-        || !number(max_connections, 1, 10'000'000, &max_connections_n))
+        || !number(max_connections, 1, 10'000'000, &max_connections_n)
+        || !number(seed_players, 1, 10'000'000, &seed_players_n))
         return std::nullopt;
     options.threads = int(threads_n);
     options.read_timeout_s = int(read_timeout_s);
@@ -130,5 +136,6 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList& arguments, 
         *error = QStringLiteral("--backup takes a file name");
         return std::nullopt;
     }
+    options.seed_players = int(seed_players_n);
     return options;
 }

@@ -10,6 +10,7 @@
 #include "Migrations.h"
 #include "Monitor.h"
 #include "Names.h"
+#include "Seeding.h"
 #include "ServerOptions.h"
 #include "Sql.h"
 #include "Writer.h"
@@ -20,6 +21,7 @@
 #include <QDateTime>
 
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -59,6 +61,18 @@ int default_max_connections(rlim_t file_limit)
     if (file_limit == RLIM_INFINITY)
         return DEFAULT_MAX_CONNECTIONS;
     return int(std::clamp<rlim_t>(file_limit / 2, 1, DEFAULT_MAX_CONNECTIONS));
+}
+
+// One network thread per processor this process may run on, which under taskset or a container's
+// CPU set is fewer than the machine has: more threads than processors only take turns. At least
+// two, so that one slow read does not hold up every connection.
+int default_threads()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int processors = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed)
+                                                                                  : int(std::thread::hardware_concurrency());
+    return std::max(2, processors);
 }
 
 // The writer builds and frees the same few hundred kilobytes for every batch. By default the
@@ -144,6 +158,11 @@ int serve(const ServerOptions& options)
         Sql sql(options.db, QStringLiteral("migrations"), Sql::Mode::ReadWrite);
         const int version = Migrations::apply(sql);
         Log::line(QStringLiteral("database: %1, schema step %2").arg(options.db.describe()).arg(version));
+        if (options.seed_players > 0) {
+            Seeding::add_players(sql, options.seed_players, QDateTime::currentSecsSinceEpoch());
+            Log::line(QStringLiteral("database: %1 shops seeded").arg(options.seed_players));
+            return 0;
+        }
     }
     Writer writer(options.db);
     writer.start();
@@ -181,9 +200,10 @@ int serve(const ServerOptions& options)
             // Tests and scripts read this line to learn the port.
             std::printf("listening on http://%s:%d\n", qPrintable(shown), port);
             std::fflush(stdout);
-            Log::line(QStringLiteral("listening on http://%1:%2, up to %3 connections at once")
+            Log::line(QStringLiteral("listening on http://%1:%2 with %3 network threads, up to %4 connections at once")
                           .arg(shown)
                           .arg(port)
+                          .arg(options.threads)
                           .arg(options.max_connections));
         },
         &error);
@@ -230,6 +250,8 @@ int main(int argc, char** argv)
     const rlim_t file_limit = raise_file_limit();
     if (options->max_connections == 0)
         options->max_connections = default_max_connections(file_limit);
+    if (options->threads == 0)
+        options->threads = default_threads();
     keep_freed_memory();
     Log::set_requests_enabled(options->log_requests);
 
