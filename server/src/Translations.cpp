@@ -39,6 +39,7 @@ constexpr Row ROWS[] = {
     {"save_data must be an object", "save_data bir nesne olmalı"},
     {"%1 must be a finite number of at least 0", "%1 en az 0 olan sonlu bir sayı olmalı"},
     {"%1 must be a finite number", "%1 sonlu bir sayı olmalı"},
+    {"confirmed_delivery_id must be a whole number of at least 0", "confirmed_delivery_id en az 0 olan bir tam sayı olmalı"},
 
     // Exchange
     {"unknown commodity", "böyle bir ürün yok"},
