@@ -629,8 +629,6 @@ bool HttpServer::run(GameApi& api, Metrics& metrics, const Monitor& monitor,
         *error = QString::fromUtf8(e.what());
         return false;
     }
-    on_listening(options_.host, state_->listener->port());
-
     // A stop signal closes the listening socket, lets the answers under way go out, then stops.
     asio::signal_set stop_signals(io, SIGINT, SIGTERM);
     asio::steady_timer drain(io);
@@ -651,6 +649,9 @@ bool HttpServer::run(GameApi& api, Metrics& metrics, const Monitor& monitor,
         deadline = Clock::now() + std::chrono::milliseconds(STOP_GRACE_MS);
         state_->listener->close([&] { wait_for_answers(); });
     });
+    // Only now that a stop signal is caught: whoever learns the port from this may stop the server
+    // at once, and a signal before this point would end the process uncleanly.
+    on_listening(options_.host, state_->listener->port());
 
     const int threads = std::max(1, options_.threads);
     std::vector<std::thread> pool;

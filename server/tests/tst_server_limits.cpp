@@ -2,11 +2,25 @@
 // out, sheds connections above its limit with a 503, and answers requests it will not take with a
 // status and a JSON error instead of dropping the connection.
 
+#include "Exchange.h"
+#include "GameApi.h"
+#include "HttpServer.h"
+#include "Metrics.h"
+#include "Monitor.h"
+#include "ServerOptions.h"
 #include "ServerProcess.h"
+#include "Writer.h"
+
+#include "core/GameConfig.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <csignal>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -119,6 +133,7 @@ private slots:
     void flood_then_requests();
     void refused_requests_get_a_status_data();
     void refused_requests_get_a_status();
+    void stop_signal_as_soon_as_listening();
 
 private:
     std::unique_ptr<TestDatabase> db_;
@@ -244,6 +259,42 @@ void TestServerLimits::refused_requests_get_a_status()
         }
     }
     QCOMPARE(exchange(server_->port, MANIFEST_REQUEST, 2000).first().status, 200);
+}
+
+// Tests and supervisors learn the port from the "listening" line and may stop the server at once:
+// a stop signal sent the moment the server says where it listens must stop it cleanly, not end
+// the process. The server runs in the test's own process, so a signal it does not catch yet ends
+// the test.
+void TestServerLimits::stop_signal_as_soon_as_listening()
+{
+    QString error;
+    QString help;
+    const auto options = ServerOptions::parse({QStringLiteral("zerbostan-server"), QStringLiteral("--listen"),
+                                               QStringLiteral("127.0.0.1:0"), QStringLiteral("--db"), db_->url,
+                                               QStringLiteral("--threads"), QStringLiteral("2"), QStringLiteral("--quiet")},
+                                              &error, &help);
+    QVERIFY2(options, qPrintable(error));
+    const GameConfig config;
+    HttpServer http(*options);
+    Writer writer(options->db);
+    writer.start();
+    Exchange exchange(config, options->exchange_interval_s);
+    GameApi api(options->api, options->db, config, writer, exchange);
+    Monitor monitor(options->db);
+    monitor.start();
+    Metrics metrics(api.route_paths());
+    int port = 0;
+    const bool ran = http.run(
+        api, metrics, monitor,
+        [&port](const QString&, int bound) {
+            port = bound;
+            ::kill(::getpid(), SIGTERM);
+        },
+        &error);
+    api.stop();
+    writer.stop();
+    QVERIFY2(ran, qPrintable(error));
+    QVERIFY(port > 0);
 }
 
 QTEST_MAIN(TestServerLimits)
