@@ -1,67 +1,11 @@
 // The game's own online client against the real server, where sessions end: a server that no
 // longer knows a session, people sharing one computer, and the rival the leaderboard names.
 
-#include "ServerProcess.h"
-#include "TestSupport.h"
-
-#include "core/OnlineManager.h"
-#include "net/QnamTransport.h"
-
-#include <QSignalSpy>
-#include <QtTest>
+#include "GameInstallation.h"
 
 #include <memory>
 
 namespace {
-
-// One installation of the game: its own data directory, device and online client.
-struct Installation : GameFixture {
-    Installation(const QString& base_url, const QString& platform_device_id)
-    {
-        start();
-        OnlineManager::Dependencies deps;
-        deps.config = &config;
-        deps.game = game.get();
-        deps.i18n = i18n.get();
-        deps.random = &random;
-        deps.unix_now = [this] { return now; };
-        deps.platform_device_id = [platform_device_id] { return platform_device_id; };
-        deps.network = &transport;
-        online = std::make_unique<OnlineManager>(dir.path(), deps, base_url);
-        QObject::connect(game.get(), &GameState::toast_requested,
-                         [this](const QString& msg, bool is_error) { (is_error ? errors : toasts) << msg; });
-    }
-
-    bool synced()
-    {
-        QSignalSpy spy(online.get(), &OnlineManager::save_synced);
-        online->sync_save();
-        return spy.wait(10000) && spy.first().at(0).toBool();
-    }
-
-    bool bound(const QString& user, const QString& password)
-    {
-        QSignalSpy spy(online.get(), &OnlineManager::action_feedback);
-        online->bind_account(user, password);
-        return spy.wait(10000) && spy.first().at(0).toBool();
-    }
-
-    QnamTransport transport;
-    std::unique_ptr<OnlineManager> online;
-    QStringList toasts;
-    QStringList errors;
-};
-
-// A started session: the guest sign-in and the sync and fetches that follow it.
-bool signed_in(Installation& shop)
-{
-    QSignalSpy auth(shop.online.get(), &OnlineManager::auth_completed);
-    QSignalSpy synced(shop.online.get(), &OnlineManager::save_synced);
-    QSignalSpy chat(shop.online.get(), &OnlineManager::chat_updated);
-    shop.online->ensure_session();
-    return auth.wait(10000) && auth.first().at(0).toBool() && (synced.count() > 0 || synced.wait(10000))
-           && synced.first().at(0).toBool() && (chat.count() > 0 || chat.wait(10000));
-}
 
 qint64 count_of(TestDatabase& db, const char* table)
 {
