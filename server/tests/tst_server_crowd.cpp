@@ -72,8 +72,8 @@ void TestServerCrowd::a_crowd_is_answered_in_turn()
     if (files.rlim_cur < rlim_t(CONNECTIONS + 100))
         QSKIP("too few file descriptors for the crowd");
 
+    REQUIRE_BACKEND();
     TestDatabase db;
-    QVERIFY(db.available());
     // One network thread: the server is the slower side, so requests queue up in it. Quiet: the
     // test reads no output while the crowd runs.
     ServerProcess server(db, {QStringLiteral("--threads"), QStringLiteral("1"), QStringLiteral("--max-connections"),
