@@ -5,6 +5,10 @@
 #   server/bench/run-load.sh [BUILD_DIR]                 save syncs, then leaderboard reads (10 s each)
 #   server/bench/run-load.sh [BUILD_DIR] soak [OPTIONS]  the soak: 10 000 shops for 5 minutes,
 #                                                        or as OPTIONS say (--players, --seconds, ...)
+#   server/bench/run-load.sh [BUILD_DIR] crowd [OPTIONS] save syncs from 5 000 connections at once
+#                                                        (--clients N for another crowd), the server
+#                                                        on two processors and the load generator on
+#                                                        two others when the machine has four
 #   server/bench/run-load.sh [BUILD_DIR] players [--players N] [OPTIONS]
 #                                                        save syncs and leaderboard reads, anonymous and
 #                                                        signed in, on a database of 2 000 ranked shops
@@ -40,7 +44,7 @@ trap 'stop_server; rm -rf "$dir"' EXIT
 start_server() {
     # Every simulated shop signs in from this one address, so the sign-in and chat limits are off.
     # shellcheck disable=SC2086
-    "$server" --listen 127.0.0.1:0 --db "sqlite:$1" --quiet --auth-limit 0 --chat-limit 0 \
+    ${pin_server:-} "$server" --listen 127.0.0.1:0 --db "sqlite:$1" --quiet --auth-limit 0 --chat-limit 0 \
         ${ZERBOSTAN_SERVER_ARGS:-} >"$dir/out" 2>"$dir/log" &
     pid=$!
     for _ in $(seq 100); do
@@ -59,6 +63,17 @@ figures)
     start_server "$dir/bench.db"
     "$load" --url "$url" --mode sync "$@"
     "$load" --url "$url" --mode leaderboard "$@"
+    ;;
+crowd)
+    # Client and server on cores of their own, so that the figures are the server's alone.
+    if [ "$(nproc)" -ge 4 ]; then
+        pin_server="taskset -c 0,1"
+        pin_load="taskset -c 2,3"
+    fi
+    # A descriptor a connection on both sides.
+    [ "$(ulimit -n)" = unlimited ] || [ "$(ulimit -n)" -ge 12000 ] || ulimit -n 12000 2>/dev/null || true
+    start_server "$dir/bench.db"
+    ${pin_load:-} "$load" --url "$url" --mode sync --clients 5000 "$@"
     ;;
 soak)
     start_server "$dir/bench.db"
@@ -94,7 +109,7 @@ players)
     }'
     ;;
 *)
-    echo "usage: $0 [BUILD_DIR] [figures|soak|players] [load generator options]" >&2
+    echo "usage: $0 [BUILD_DIR] [figures|crowd|soak|players] [load generator options]" >&2
     exit 2
     ;;
 esac

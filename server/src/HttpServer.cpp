@@ -321,26 +321,18 @@ public:
     }
 
     // RESTinio parses what it read inside the handler: the parser's callbacks see the stream there.
+    // Every read waits for the poller to find the socket readable, even when the request is
+    // already there, so connections are read in the order their requests came. Read at once, a
+    // request that came before its read began (a client answered quickly) took one turn of the
+    // handler queue, while one that came after it (a connection that had been waiting) needed the
+    // poller, which hands on at most 128 sockets a turn: under a crowd the connections answered
+    // first went round again and again while others waited seconds for their first answer.
     template <typename Buffers, typename Handler>
     void async_read_some(const Buffers& buffers, Handler&& handler)
     {
         Stream* const stream = stream_.get();
         const auto executor = asio::get_associated_executor(handler, stream->socket.get_executor());
-        const asio::const_buffer into = *asio::buffer_sequence_begin(buffers);
-        stream->socket.async_read_some(
-            buffers, asio::bind_executor(executor, [stream, into, handler = std::forward<Handler>(handler)](
-                                                       const asio::error_code& failure, std::size_t length) mutable {
-                const char* const data = static_cast<const char*>(into.data());
-                // Empty lines before a request are allowed.
-                for (std::size_t i = 0; !failure && stream->first == 0 && i < std::min(length, into.size()); ++i) {
-                    if (data[i] != '\r' && data[i] != '\n')
-                        stream->first = data[i];
-                }
-                Stream* const outer = t_reading;
-                t_reading = failure ? nullptr : stream;
-                handler(failure, length);
-                t_reading = outer;
-            }));
+        read_when_ready(stream, executor, *asio::buffer_sequence_begin(buffers), std::forward<Handler>(handler));
     }
 
     template <typename... Args>
@@ -363,6 +355,36 @@ public:
     }
 
 private:
+    template <typename Executor, typename Handler>
+    static void read_when_ready(Stream* stream, const Executor& executor, asio::mutable_buffer into, Handler&& handler)
+    {
+        stream->socket.async_wait(
+            tcp::socket::wait_read, asio::bind_executor(executor, [stream, executor, into, handler = std::forward<Handler>(handler)](
+                                                                      asio::error_code failure) mutable {
+                std::size_t length = 0;
+                if (!failure) {
+                    if (!stream->socket.non_blocking())
+                        stream->socket.non_blocking(true, failure);
+                    if (!failure)
+                        length = stream->socket.read_some(asio::buffer(into), failure);
+                    if (failure == asio::error::would_block || failure == asio::error::try_again) {
+                        read_when_ready(stream, executor, into, std::move(handler));
+                        return;
+                    }
+                }
+                const char* const data = static_cast<const char*>(into.data());
+                // Empty lines before a request are allowed.
+                for (std::size_t i = 0; !failure && stream->first == 0 && i < std::min(length, into.size()); ++i) {
+                    if (data[i] != '\r' && data[i] != '\n')
+                        stream->first = data[i];
+                }
+                Stream* const outer = t_reading;
+                t_reading = failure ? nullptr : stream;
+                handler(failure, length);
+                t_reading = outer;
+            }));
+    }
+
     int refused_status() const
     {
         if (stream_->parser)
