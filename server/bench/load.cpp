@@ -381,7 +381,9 @@ awaitable<void> soak_tick(Connection& c, Stats& stats, Ledger& ledger, const Set
         const qint64 delivery = synced.json().value("delivery_id").toInteger();
         const std::lock_guard lock(ledger.mutex);
         ++ledger.answers_lost;
-        if (delivery > 0 && delivery != ledger.shops[shop].credited_delivery) {
+        // The same delivery may be lost more than once before it gets through; it is one to come again.
+        if (delivery > 0 && delivery != ledger.shops[shop].credited_delivery
+            && delivery != ledger.shops[shop].lost_delivery) {
             ++ledger.deliveries_lost;
             ledger.shops[shop].lost_delivery = delivery;
         }
