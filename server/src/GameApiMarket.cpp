@@ -193,6 +193,9 @@ void GameApi::market_cancel(const ApiRequest&, const QJsonObject& body, qint64 p
 // meanwhile, so a confirmation covers exactly what its id reported and a lost answer loses
 // nothing. An older game never confirms: its sync marks whatever is due as reported at once, as it
 // always did, a delivery left open by a newer game on the same account included.
+// The game credits at most this many gifts an answer; the rest wait for the next delivery.
+constexpr int GIFTS_PER_DELIVERY = 100;
+
 QJsonObject GameApi::deliver(Sql& sql, qint64 player_id, std::optional<qint64> confirmed, qint64 now)
 {
     if (!confirmed) {
@@ -249,10 +252,12 @@ QJsonObject GameApi::deliver(Sql& sql, qint64 player_id, std::optional<qint64> c
                                                      " AND status = 'sold' AND paid_out_at IS NULL"
                                                      " AND delivery_id IS NULL RETURNING total_price"),
                                       {id, player_id});
-    const QList<Row> gifts = sql.rows(QStringLiteral("UPDATE gifts SET delivery_id = ? WHERE target_id = ?"
+    const QList<Row> gifts = sql.rows(QStringLiteral("UPDATE gifts SET delivery_id = ? WHERE id IN"
+                                                     " (SELECT id FROM gifts WHERE target_id = ?"
                                                      " AND delivered_at IS NULL AND delivery_id IS NULL"
+                                                     " ORDER BY id LIMIT ?)"
                                                      " RETURNING id, sender_id, sender_name"),
-                                      {id, player_id});
+                                      {id, player_id, GIFTS_PER_DELIVERY});
     return delivery_answer(id, sales, gifts);
 }
 

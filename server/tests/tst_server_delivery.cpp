@@ -168,6 +168,7 @@ class TestServerDelivery : public QObject {
 private slots:
     void initTestCase() { REQUIRE_BACKEND(); }
     void a_delivery_is_reported_until_confirmed();
+    void many_gifts_come_a_hundred_at_a_time();
     void a_malformed_confirmation_is_refused_data();
     void a_malformed_confirmation_is_refused();
     void an_older_game_is_paid_at_once();
@@ -226,6 +227,40 @@ void TestServerDelivery::a_delivery_is_reported_until_confirmed()
     QCOMPARE(settled.json.value("pending_gifts").toArray().size(), 0);
     QCOMPARE(open_deliveries(db, seller_id), 0);
     QCOMPARE(count_of(db, "SELECT COUNT(*) FROM listings WHERE seller_id = ? AND paid_out_at IS NULL", seller_id), 0);
+    QCOMPARE(count_of(db, "SELECT COUNT(*) FROM gifts WHERE target_id = ? AND delivered_at IS NULL", seller_id), 0);
+}
+
+// The game credits at most a hundred gifts an answer: more wait for the next delivery instead of
+// being confirmed unseen.
+void TestServerDelivery::many_gifts_come_a_hundred_at_a_time()
+{
+    TestDatabase db;
+    ServerProcess server(db);
+    QVERIFY(server.start());
+    ApiClient api(server.base_url);
+    const auto [seller, seller_id] = api.guest("Satıcı");
+    const auto [neighbour, neighbour_id] = api.guest("Komşu");
+    // One neighbour's gifts over 130 days, as the database would hold them had the seller not
+    // synced for that long.
+    for (int day = 1; day <= 130; ++day) {
+        db.sql().exec(QStringLiteral("INSERT INTO gifts (sender_id, sender_name, target_id, day, created_at)"
+                                     " VALUES (?, ?, ?, ?, ?)"),
+                      {neighbour_id, QStringLiteral("Komşu"), seller_id, day, day});
+    }
+
+    int received = 0;
+    qint64 confirmed = 0;
+    QList<int> sizes;
+    for (int round = 0; round < 4; ++round) {
+        const Answer answer = api.sync(seller, confirming(confirmed));
+        QVERIFY(answer.ok());
+        const int gifts = int(answer.json.value("pending_gifts").toArray().size());
+        sizes << gifts;
+        received += gifts;
+        confirmed = answer.json.value("delivery_id").toInteger();
+    }
+    QCOMPARE(sizes, (QList<int>{100, 30, 0, 0}));
+    QCOMPARE(received, 130);
     QCOMPARE(count_of(db, "SELECT COUNT(*) FROM gifts WHERE target_id = ? AND delivered_at IS NULL", seller_id), 0);
 }
 
