@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Fonts.h"
+#include "ui/kit/Fonts.h"
 #include "core/GameState.h"
 #include "core/Services.h"
 

@@ -1,8 +1,8 @@
-#include "app/Fonts.h"
+#include "ui/kit/Fonts.h"
 #include "core/OnlineManager.h"
 #include "core/Services.h"
-#include "ui/OnlineHalTab.h"
-#include "ui/UiButton.h"
+#include "ui/screens/OnlineHalTab.h"
+#include "ui/kit/UiButton.h"
 
 #include <benchmark/benchmark.h>
 

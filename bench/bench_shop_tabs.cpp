@@ -2,9 +2,9 @@
 #include "core/GameConfig.h"
 #include "core/GameState.h"
 #include "core/Services.h"
-#include "ui/BranchesTab.h"
-#include "ui/KnobSlider.h"
-#include "ui/ShopTab.h"
+#include "ui/screens/BranchesTab.h"
+#include "ui/kit/KnobSlider.h"
+#include "ui/screens/ShopTab.h"
 
 #include <benchmark/benchmark.h>
 

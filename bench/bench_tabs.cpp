@@ -2,10 +2,10 @@
 #include "core/GameConfig.h"
 #include "core/GameState.h"
 #include "core/Services.h"
-#include "ui/QuestsTab.h"
-#include "ui/StaffTab.h"
-#include "ui/StoreTab.h"
-#include "ui/UpgradesTab.h"
+#include "ui/screens/QuestsTab.h"
+#include "ui/screens/StaffTab.h"
+#include "ui/screens/StoreTab.h"
+#include "ui/screens/UpgradesTab.h"
 
 #include <benchmark/benchmark.h>
 

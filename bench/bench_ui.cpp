@@ -1,11 +1,11 @@
-#include "app/Fonts.h"
+#include "ui/kit/Fonts.h"
 #include "core/GameState.h"
 #include "core/Services.h"
-#include "ui/LuckyWheelCanvas.h"
+#include "ui/kit/LuckyWheelCanvas.h"
 #include "ui/MainUI.h"
-#include "ui/Modals.h"
-#include "ui/PanelPainter.h"
-#include "ui/UiLabel.h"
+#include "ui/screens/Modals.h"
+#include "ui/kit/PanelPainter.h"
+#include "ui/kit/UiLabel.h"
 #include "visuals/ShopDiorama.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "app/Fonts.h"
+#include "ui/kit/Fonts.h"
 #include "core/GameState.h"
 #include "core/Services.h"
 #include "visuals/BranchesMap.h"

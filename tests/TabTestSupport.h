@@ -4,8 +4,8 @@
 #include "core/I18n.h"
 #include "core/Services.h"
 #include "core/ThemeManager.h"
-#include "ui/UiButton.h"
-#include "ui/UiLabel.h"
+#include "ui/kit/UiButton.h"
+#include "ui/kit/UiLabel.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "TestHttpServer.h"
 #include "TestPack.h"
 
-#include "app/Fonts.h"
+#include "ui/kit/Fonts.h"
 #include "boot/Boot.h"
 #include "boot/BootAwning.h"
 #include "core/Assets.h"
@@ -13,9 +13,9 @@
 #include "core/Services.h"
 #include "ui/GameWindow.h"
 #include "ui/MainUI.h"
-#include "ui/Modals.h"
-#include "ui/UiLabel.h"
-#include "ui/UiProgressBar.h"
+#include "ui/screens/Modals.h"
+#include "ui/kit/UiLabel.h"
+#include "ui/kit/UiProgressBar.h"
 
 #include <QDir>
 #include <QFile>

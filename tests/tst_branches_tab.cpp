@@ -1,8 +1,8 @@
-#include "app/Fonts.h"
-#include "ui/BranchesTab.h"
+#include "ui/kit/Fonts.h"
+#include "ui/screens/BranchesTab.h"
 #include "ui/MainUI.h"
-#include "ui/ShopTab.h"
-#include "ui/UiProgressBar.h"
+#include "ui/screens/ShopTab.h"
+#include "ui/kit/UiProgressBar.h"
 #include "visuals/BranchesMap.h"
 #include "visuals/ShopDiorama.h"
 

@@ -1,5 +1,5 @@
-#include "app/Fonts.h"
-#include "ui/UiIcon.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/UiIcon.h"
 
 #include <QFont>
 #include <QFontMetricsF>

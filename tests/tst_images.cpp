@@ -2,8 +2,8 @@
 
 #include "core/Assets.h"
 #include "core/GameConfig.h"
-#include "ui/AssetImages.h"
-#include "ui/BakedImage.h"
+#include "ui/kit/AssetImages.h"
+#include "ui/kit/BakedImage.h"
 
 #include <QBuffer>
 #include <QImage>

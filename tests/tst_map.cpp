@@ -1,4 +1,4 @@
-#include "app/Fonts.h"
+#include "ui/kit/Fonts.h"
 #include "core/FrameDriver.h"
 #include "core/GameState.h"
 #include "core/I18n.h"

@@ -1,8 +1,8 @@
-#include "app/Fonts.h"
+#include "ui/kit/Fonts.h"
 #include "core/GameConfig.h"
-#include "ui/QuestsTab.h"
-#include "ui/RoundedPanel.h"
-#include "ui/UiProgressBar.h"
+#include "ui/screens/QuestsTab.h"
+#include "ui/kit/RoundedPanel.h"
+#include "ui/kit/UiProgressBar.h"
 
 #include "TabTestSupport.h"
 

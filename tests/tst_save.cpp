@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "core/AtomicFile.h"
+#include "core/Economy.h"
 
 #include <QDir>
 #include <QFile>
@@ -433,7 +434,7 @@ void TestSave::offline_earnings()
     QCOMPARE(game.pending_offline_amount, expected);
     QCOMPARE(ready.count(), expected > 0 ? 1 : 0);
     if (expected > 0) {
-        const qint64 seconds = std::min(away, GameState::OFFLINE_CAP_SECONDS);
+        const qint64 seconds = std::min(away, Economy::OFFLINE_CAP_SECONDS);
         QCOMPARE(game.pending_offline_seconds, seconds);
         QCOMPARE(ready.at(0).at(0).value<qint64>(), seconds);
         QCOMPARE(ready.at(0).at(1).toDouble(), expected);

@@ -1,7 +1,7 @@
-#include "app/Fonts.h"
-#include "ui/MoraleGauge.h"
-#include "ui/StaffTab.h"
-#include "ui/UiTwoLineButton.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/MoraleGauge.h"
+#include "ui/screens/StaffTab.h"
+#include "ui/kit/UiTwoLineButton.h"
 
 #include "TabTestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "app/Fonts.h"
+#include "ui/kit/Fonts.h"
 #include "core/GameConfig.h"
-#include "ui/StoreTab.h"
+#include "ui/screens/StoreTab.h"
 
 #include "TabTestSupport.h"
 

@@ -1,14 +1,14 @@
-#include "app/Fonts.h"
+#include "ui/kit/Fonts.h"
 #include "core/Services.h"
 #include "core/ThemeManager.h"
-#include "ui/AwningStrip.h"
-#include "ui/ColorMath.h"
-#include "ui/KnobSlider.h"
-#include "ui/LuckyWheelCanvas.h"
-#include "ui/MoraleGauge.h"
-#include "ui/PriceGradientBar.h"
-#include "ui/Sparkline.h"
-#include "ui/UiProgressBar.h"
+#include "ui/kit/AwningStrip.h"
+#include "ui/kit/ColorMath.h"
+#include "ui/kit/KnobSlider.h"
+#include "ui/kit/LuckyWheelCanvas.h"
+#include "ui/kit/MoraleGauge.h"
+#include "ui/kit/PriceGradientBar.h"
+#include "ui/kit/Sparkline.h"
+#include "ui/kit/UiProgressBar.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -29,7 +29,7 @@
 #include "core/Services.h"
 #include "ui/GameWindow.h"
 #include "ui/MainUI.h"
-#include "ui/Modals.h"
+#include "ui/screens/Modals.h"
 
 #include <QApplication>
 #include <QDateTime>

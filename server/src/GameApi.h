@@ -62,7 +62,6 @@ public:
     static constexpr qint64 MAX_QTY = 1'000'000;
     static constexpr double MAX_UNIT_PRICE = 1e9;
     static constexpr int CHAT_FEED_SIZE = 60;
-    static constexpr qint64 OFFLINE_CAP_S = 43'200;
 
     GameApi(const ApiSettings& settings, const DbConfig& db, const GameConfig& config, Writer& writer,
             Exchange& exchange);

@@ -171,7 +171,7 @@ void GameApi::sync(const ApiRequest&, const QJsonObject& body, qint64 player_id,
             const Ranking::Figures ranked_before{previous ? previous->value(1).toDouble() : 0,
                                                  previous ? previous->value(2).toDouble() : 0};
             if (offline_enabled && last_sync_at > 0) {
-                const qint64 elapsed = std::clamp<qint64>(t - last_sync_at, 0, OFFLINE_CAP_S);
+                const qint64 elapsed = std::clamp<qint64>(t - last_sync_at, 0, Economy::OFFLINE_CAP_SECONDS);
                 offline_earnings = Economy::offline_amount(ranked_before.rate, elapsed);
                 offline_seconds = offline_earnings > 0 ? elapsed : 0;
             }

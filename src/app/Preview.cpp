@@ -1,6 +1,6 @@
 #include "app/Preview.h"
 
-#include "app/Fonts.h"
+#include "ui/kit/Fonts.h"
 #include "core/AtomicFile.h"
 #include "core/GameConfig.h"
 #include "core/GameState.h"

@@ -6,11 +6,11 @@
 #include "core/OnlineManager.h"
 #include "core/OtaManager.h"
 #include "core/Services.h"
-#include "ui/AssetImages.h"
-#include "ui/ColorMath.h"
-#include "ui/UIHelpers.h"
-#include "ui/UiLabel.h"
-#include "ui/UiProgressBar.h"
+#include "ui/kit/AssetImages.h"
+#include "ui/kit/ColorMath.h"
+#include "ui/kit/UIHelpers.h"
+#include "ui/kit/UiLabel.h"
+#include "ui/kit/UiProgressBar.h"
 
 #include <QBoxLayout>
 #include <QImage>

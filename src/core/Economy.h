@@ -8,6 +8,10 @@ struct UpgradeDef;
 // The economy as pure functions of a branch record, the catalogue and a few shop-wide inputs.
 namespace Economy {
 
+// Time away that earns: a shop closed longer than 12 hours earns for 12 hours, in the game and
+// on the server alike.
+inline constexpr qint64 OFFLINE_CAP_SECONDS = 43200;
+
 // What the formulas need beyond the branch itself; gathered once per evaluation of the shop.
 struct ShopContext {
     const GameConfig* config = nullptr;

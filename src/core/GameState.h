@@ -37,7 +37,6 @@ public:
     static constexpr double EVENT_COOLDOWN_MAX = 65.0;
     static constexpr double RIVAL_PENALTY_SECONDS = 30.0;
     static constexpr int GOSSIP_LIMIT = 25;
-    static constexpr qint64 OFFLINE_CAP_SECONDS = 43200;
     // Whole numbers of the save (apples, days, counts, levels) stay within a billion: the loader
     // clamps them there and every addition saturates there, so no sum can overflow an int and a
     // saved number always loads back as it was.

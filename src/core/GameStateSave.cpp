@@ -409,7 +409,7 @@ void GameState::load_local()
     if (last_saved_unix_ <= 0)
         return;
     // A clock that went backwards gives no time away at all.
-    const qint64 elapsed = std::clamp(unix_now_() - last_saved_unix_, qint64(0), OFFLINE_CAP_SECONDS);
+    const qint64 elapsed = std::clamp(unix_now_() - last_saved_unix_, qint64(0), Economy::OFFLINE_CAP_SECONDS);
     const double amount = Economy::offline_amount(std::max(0.0, get_total_net_rate()), elapsed);
     if (amount > 5)
         apply_offline_earnings(elapsed, amount);

@@ -4,6 +4,7 @@
 
 #include "core/OnlineManager.h"
 
+#include "core/Economy.h"
 #include "core/GameConfig.h"
 #include "core/GameState.h"
 #include "core/I18n.h"
@@ -33,7 +34,7 @@ constexpr AnswerRange QUOTE_PRICE              {0,       1e9};  // above 0, else
 constexpr AnswerRange QUOTE_HISTORY_POINT      {0,       1e9};
 constexpr AnswerRange QUOTE_CHANGE_PCT         {-100,    1000};
 constexpr AnswerRange TRADE_UNIT_TOTAL         {0,       1e9};  // per unit traded
-constexpr AnswerRange OFFLINE_SECONDS          {0,       double(GameState::OFFLINE_CAP_SECONDS)};
+constexpr AnswerRange OFFLINE_SECONDS          {0,       double(Economy::OFFLINE_CAP_SECONDS)};
 constexpr AnswerRange OFFLINE_EARNINGS         {0,       1e16};
 constexpr AnswerRange MARKET_PAYOUT            {0,       1e16};
 constexpr AnswerRange PENDING_GIFTS            {0,       100};

@@ -1,6 +1,6 @@
 #include "ui/GameWindow.h"
 
-#include "app/Fonts.h"
+#include "ui/kit/Fonts.h"
 #include "boot/Boot.h"
 #include "core/FrameDriver.h"
 #include "core/OtaManager.h"

@@ -7,8 +7,8 @@
 #include "core/Services.h"
 #include "core/ThemeManager.h"
 #include "ui/MainUI.h"
-#include "ui/TabDefs.h"
-#include "ui/TabScreen.h"
+#include "ui/screens/TabDefs.h"
+#include "ui/screens/TabScreen.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

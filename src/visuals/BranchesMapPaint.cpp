@@ -1,7 +1,7 @@
 // The paint steps of the branches map, in paint order. Positions are fractions of the width w_ and
 // height h_; sizes written in px are fixed.
 
-#include "ui/ColorMath.h"
+#include "ui/kit/ColorMath.h"
 #include "visuals/BranchesMap.h"
 
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "visuals/ScenePainter.h"
 
-#include "app/Fonts.h"
+#include "ui/kit/Fonts.h"
 
-#include "ui/ColorMath.h"
+#include "ui/kit/ColorMath.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Random.h"
-#include "ui/RepeatPaint.h"
+#include "ui/kit/RepeatPaint.h"
 #include "visuals/DioramaModel.h"
 #include "visuals/DioramaScene.h"
 #include "visuals/ScenePainter.h"

@@ -3,7 +3,7 @@
 // sizes written in px are fixed.
 
 #include "visuals/DioramaScene.h"
-#include "ui/ColorMath.h"
+#include "ui/kit/ColorMath.h"
 #include "visuals/ScenePainter.h"
 
 #include <QPainter>

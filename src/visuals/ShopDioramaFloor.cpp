@@ -3,7 +3,7 @@
 // the animals, the customers and the figure of the waiting event. Positions are fractions of the
 // width w and height h; sizes written in px are fixed.
 
-#include "ui/ColorMath.h"
+#include "ui/kit/ColorMath.h"
 #include "visuals/DioramaScene.h"
 #include "visuals/ScenePainter.h"
 

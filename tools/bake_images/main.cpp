@@ -5,7 +5,7 @@
 //
 // Each SOURCE_DIR/RELATIVE_PATH is written as OUT_DIR/RELATIVE_PATH.pixels.
 
-#include "ui/BakedImage.h"
+#include "ui/kit/BakedImage.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "Simulator.h"
 
-#include "app/Fonts.h"
+#include "ui/kit/Fonts.h"
 #include "core/GameState.h"
 
 #include <QCommandLineParser>

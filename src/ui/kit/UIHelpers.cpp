@@ -1,0 +1,350 @@
+#include "ui/kit/UIHelpers.h"
+
+#include "ui/kit/AssetImages.h"
+
+#include "core/GameConfig.h"
+#include "core/I18n.h"
+#include "core/Services.h"
+#include "core/SoundManager.h"
+#include "core/TextFormat.h"
+#include "core/ThemeManager.h"
+#include "ui/kit/AssetImages.h"
+#include "ui/kit/ColorMath.h"
+#include "ui/kit/RoundedPanel.h"
+#include "ui/kit/UiAvatar.h"
+#include "ui/kit/UiButton.h"
+#include "ui/kit/UiIcon.h"
+#include "ui/kit/UiLabel.h"
+#include "ui/kit/UiProgressBar.h"
+
+#include <QBoxLayout>
+#include <QHash>
+#include <QLayout>
+
+#include <cmath>
+#include <optional>
+#include <type_traits>
+
+namespace {
+
+QColor translucent(const QColor& c, double opacity)
+{
+    QColor result = c;
+    result.setAlphaF(float(opacity));
+    return result;
+}
+
+struct KitStyle {
+    QColor card_border_fallback{0xD4, 0xDF, 0xCC};
+    QColor card_shadow = translucent(Qt::black, 0.06);
+    int card_shadow_size = 4;
+    int card_shadow_offset = 2;
+
+    QColor button_shadow = translucent(Qt::black, 0.12);
+    int button_shadow_size = 2;
+    int button_shadow_offset = 1;
+    double hover_lighten = 0.08;
+    double pressed_darken = 0.12;
+    QColor disabled_fill_dark{0x2A, 0x36, 0x2E};
+    QColor disabled_border_dark{0x3A, 0x4D, 0x41};
+    QColor disabled_fill_light{0xDD, 0xE4, 0xD8};
+    QColor disabled_border_light{0xC2, 0xCE, 0xBA};
+    QColor disabled_text_fallback{0x5A, 0x6D, 0x62};
+
+    double outline_fill = 0.08;
+    double outline_hover_fill = 0.16;
+    double outline_pressed_fill = 0.24;
+
+    int icon_box_margin = 4;
+    double icon_box_icon = 0.56; // of the box's side
+};
+const KitStyle STYLE;
+
+bool english() { return UIHelpers::i18n() && UIHelpers::i18n()->lang() == QLatin1String("en"); }
+
+// Whole-number text of a value: the fallback formats of the money and rate texts.
+QString rounded_text(double val)
+{
+    if (!std::isfinite(val))
+        return QStringLiteral("0");
+    if (std::fabs(val) >= TextFormat::POWER_FORM_FROM)
+        return TextFormat::format_power(val, false);
+    const double whole = TextFormat::round_half_away(val);
+    return QString::number(whole == 0 ? 0.0 : whole, 'f', 0);
+}
+
+QString pick_name(const std::optional<QString>& name_en, const std::optional<QString>& name_tr,
+                  const std::optional<QString>& name, const std::optional<QString>& id)
+{
+    if (name_en && !name_en->isEmpty() && english())
+        return *name_en;
+    if (name_tr && !name_tr->isEmpty())
+        return *name_tr;
+    if (name)
+        return *name;
+    return id.value_or(QString());
+}
+
+template <typename Record> std::optional<QString> field(const Record& record, const QString& key)
+{
+    const auto it = record.constFind(key);
+    if (it == record.constEnd())
+        return std::nullopt;
+    if constexpr (std::is_same_v<Record, QJsonObject>)
+        return it.value().toVariant().toString();
+    else
+        return it->toString();
+}
+
+template <typename Record> QString record_name(const Record& record)
+{
+    return pick_name(field(record, QStringLiteral("name_en")), field(record, QStringLiteral("name_tr")),
+                     field(record, QStringLiteral("name")), field(record, QStringLiteral("id")));
+}
+
+QHash<QString, QImage>& texture_cache()
+{
+    static QHash<QString, QImage> cache;
+    return cache;
+}
+
+} // namespace
+
+ThemeManager* UIHelpers::tm() { return service<ThemeManager>(); }
+
+I18n* UIHelpers::i18n() { return service<I18n>(); }
+
+void UIHelpers::sfx(const QString& name_id)
+{
+    if (SoundManager* sound = service<SoundManager>())
+        sound->play(name_id);
+}
+
+QColor UIHelpers::color(const QString& token, const QColor& fallback)
+{
+    const ThemeManager* theme = tm();
+    return theme ? QColor::fromRgba(theme->get_color(token)) : fallback;
+}
+
+QString UIHelpers::tr_text(const QString& key, const QVariantMap& args)
+{
+    const I18n* text = i18n();
+    return text ? text->t(key, args) : key;
+}
+
+QString UIHelpers::fmt_money(double val)
+{
+    const I18n* text = i18n();
+    return text ? text->format_money(val) : rounded_text(val) + QStringLiteral(" ₺");
+}
+
+QString UIHelpers::fmt_rate(double val)
+{
+    const I18n* text = i18n();
+    return text ? text->format_rate(val) : rounded_text(val) + QStringLiteral(" ₺/sn");
+}
+
+QString UIHelpers::fmt_int(qint64 val)
+{
+    const I18n* text = i18n();
+    return text ? text->format_int(val) : QString::number(val);
+}
+
+QString UIHelpers::loc_name(const TitleDef& row) { return pick_name(row.name_en, row.name_tr, std::nullopt, row.id); }
+
+QString UIHelpers::loc_name(const BranchDef& row) { return pick_name(row.name_en, row.name_tr, std::nullopt, row.id); }
+
+QString UIHelpers::loc_name(const UpgradeDef& row) { return pick_name(row.name_en, row.name_tr, std::nullopt, row.id); }
+
+QString UIHelpers::loc_name(const StaffDef& row) { return pick_name(std::nullopt, std::nullopt, row.name, row.id); }
+
+QString UIHelpers::loc_name(const CosmeticDef& row) { return pick_name(row.name_en, row.name_tr, std::nullopt, row.id); }
+
+QString UIHelpers::loc_name(const AlbumItemDef& row)
+{
+    return pick_name(row.name_en, row.name_tr, std::nullopt, std::nullopt);
+}
+
+QString UIHelpers::loc_name(const CommodityDef& row)
+{
+    return pick_name(row.name_en, row.name_tr, std::nullopt, row.id);
+}
+
+QString UIHelpers::loc_name(const QJsonObject& record) { return record_name(record); }
+
+QString UIHelpers::loc_name(const QVariantMap& record) { return record_name(record); }
+
+QImage UIHelpers::load_tex_safe(const QString& path)
+{
+    QHash<QString, QImage>& cache = texture_cache();
+    if (const auto it = cache.constFind(path); it != cache.constEnd())
+        return *it;
+    const QImage image = AssetImages::load(path);
+    if (!image.isNull())
+        cache.insert(path, image);
+    return image;
+}
+
+void UIHelpers::clear_children(QWidget* container)
+{
+    if (!container)
+        return;
+    // Leaving the parent also takes each widget out of the layout, at once.
+    for (QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->setParent(nullptr);
+        child->deleteLater();
+    }
+    // What is left are spacers and nested layouts; old stretch would skew the rebuilt layout.
+    if (QLayout* layout = container->layout()) {
+        while (QLayoutItem* item = layout->takeAt(0))
+            delete item;
+    }
+}
+
+QString UIHelpers::format_duration(qint64 seconds) { return TextFormat::format_duration(seconds, english()); }
+
+RoundedPanel* UIHelpers::make_card(int radius, const QString& bg_token, int border_width, int pad_h, int pad_v)
+{
+    PanelLook look;
+    look.fill = color(bg_token, Qt::white);
+    look.radius = radius;
+    look.border_w = border_width;
+    look.border_col = color(QStringLiteral("border"), STYLE.card_border_fallback);
+    look.pad_h = pad_h;
+    look.pad_v = pad_v;
+    look.shadow_col = STYLE.card_shadow;
+    look.shadow_size = STYLE.card_shadow_size;
+    look.shadow_offset = STYLE.card_shadow_offset;
+    return new RoundedPanel(look);
+}
+
+RoundedPanel* UIHelpers::make_solid_panel(const QColor& bg, int radius, int pad_h, int pad_v,
+                                          const QColor& border_col, int border_w)
+{
+    PanelLook look;
+    look.fill = bg;
+    look.radius = radius;
+    look.pad_h = pad_h;
+    look.pad_v = pad_v;
+    if (border_w > 0) {
+        look.border_w = border_w;
+        look.border_col = border_col;
+    }
+    return new RoundedPanel(look);
+}
+
+RoundedPanel* UIHelpers::make_pill(const QString& text, const QColor& bg, const QColor& fg, int font_size, int pad_h,
+                                   int pad_v)
+{
+    RoundedPanel* pill = make_solid_panel(bg, PanelLook::FULLY_ROUNDED, pad_h, pad_v);
+    pill->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A pill keeps the size of its text; a row taller than the pill centres it instead of
+    // stretching the round ends into a blob.
+    pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    UiLabel* label = make_label(text, font_size, fg);
+    label->setAlignment(Qt::AlignCenter);
+    pill->make_row()->addWidget(label);
+    return pill;
+}
+
+UiLabel* UIHelpers::make_label(const QString& text, int font_size, const QColor& col, bool bold_look)
+{
+    return new UiLabel(text, font_size, col, bold_look);
+}
+
+UiButton* UIHelpers::make_button(const QString& text, const QColor& bg, const QColor& fg, int font_size, int radius,
+                                 int pad_h, int pad_v)
+{
+    const ThemeManager* theme = tm();
+    const bool dark = theme && theme->is_dark();
+
+    PanelLook base;
+    base.radius = radius;
+    base.pad_h = pad_h;
+    base.pad_v = pad_v;
+
+    UiButton::Looks looks;
+    looks.normal = base;
+    looks.normal.fill = bg;
+    looks.normal.shadow_col = STYLE.button_shadow;
+    looks.normal.shadow_size = STYLE.button_shadow_size;
+    looks.normal.shadow_offset = STYLE.button_shadow_offset;
+
+    looks.hover = looks.normal;
+    looks.hover.fill = lightened(bg, STYLE.hover_lighten);
+
+    looks.pressed = base;
+    looks.pressed.fill = darkened(bg, STYLE.pressed_darken);
+
+    looks.disabled = base;
+    looks.disabled.fill = dark ? STYLE.disabled_fill_dark : STYLE.disabled_fill_light;
+    looks.disabled.border_w = 1;
+    looks.disabled.border_col = dark ? STYLE.disabled_border_dark : STYLE.disabled_border_light;
+
+    looks.fg = fg;
+    looks.disabled_fg = color(QStringLiteral("text_muted"), STYLE.disabled_text_fallback);
+    return new UiButton(text, looks, font_size);
+}
+
+UiButton* UIHelpers::make_outline_button(const QString& text, const QColor& stroke, const QColor& fg, int font_size,
+                                         int radius, int pad_h, int pad_v)
+{
+    PanelLook base;
+    base.radius = radius;
+    base.pad_h = pad_h;
+    base.pad_v = pad_v;
+    base.border_w = 1;
+    base.border_col = stroke;
+
+    UiButton::Looks looks;
+    looks.normal = base;
+    looks.normal.fill = translucent(stroke, STYLE.outline_fill);
+    looks.hover = base;
+    looks.hover.fill = translucent(stroke, STYLE.outline_hover_fill);
+    looks.pressed = base;
+    looks.pressed.fill = translucent(stroke, STYLE.outline_pressed_fill);
+    // The game never disables an outline button, so it has no disabled look of its own.
+    looks.disabled = looks.normal;
+    looks.fg = fg;
+    looks.disabled_fg = fg;
+    return new UiButton(text, looks, font_size);
+}
+
+UiProgressBar* UIHelpers::make_progress_bar(double ratio, const QColor& fill_col, const QColor& track_col,
+                                            double height, int radius)
+{
+    auto* bar = new UiProgressBar(fill_col, track_col, height, radius);
+    bar->set_value(ratio * 100.0);
+    return bar;
+}
+
+UiAvatar* UIHelpers::make_avatar(const QString& path, int sz, const QColor& bg_col, const QString& fallback_letter,
+                                 const QColor& border_col, int border_w)
+{
+    auto* avatar = new UiAvatar(sz, bg_col, border_col, border_w);
+    const QImage image = load_tex_safe(path);
+    if (image.isNull())
+        avatar->set_fallback_text(fallback_letter);
+    else
+        avatar->set_image(image);
+    return avatar;
+}
+
+RoundedPanel* UIHelpers::make_icon_box(const QString& icon_name, int box_sz, const QColor& bg_col,
+                                       const QColor& icon_col, const QColor& sec_col, int radius)
+{
+    PanelLook look;
+    look.fill = bg_col;
+    look.radius = radius;
+    look.pad_h = STYLE.icon_box_margin;
+    look.pad_v = STYLE.icon_box_margin;
+    auto* box = new RoundedPanel(look);
+    box->setFixedSize(box_sz, box_sz);
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    const int icon_sz = int(std::lround(box_sz * STYLE.icon_box_icon));
+    UiIcon* icon = UiIcon::make(icon_name, icon_sz, icon_col, sec_col);
+    icon->setFixedSize(icon_sz, icon_sz);
+    box->make_row()->addWidget(icon, 0, Qt::AlignCenter);
+    return box;
+}

@@ -1,0 +1,81 @@
+#include "ui/kit/UiTextField.h"
+
+#include "ui/kit/Fonts.h"
+
+#include "ui/kit/UIHelpers.h"
+
+#include <QBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPalette>
+
+namespace {
+
+struct FieldStyle {
+    int radius = 12;
+    int pad_h = 12;
+    int pad_v = 7;
+    int border_w = 1;
+    int max_length = 64;
+};
+const FieldStyle STYLE;
+
+PanelLook field_look()
+{
+    PanelLook look;
+    look.fill = UIHelpers::color(QStringLiteral("surface_alt"), QColor(0xF4, 0xF7, 0xF0));
+    look.radius = STYLE.radius;
+    look.pad_h = STYLE.pad_h;
+    look.pad_v = STYLE.pad_v;
+    look.border_w = STYLE.border_w;
+    look.border_col = UIHelpers::color(QStringLiteral("border"), QColor(0xD4, 0xDF, 0xCC));
+    return look;
+}
+
+} // namespace
+
+UiTextField::UiTextField(const QString& placeholder, const QString& text, int font_size, QWidget* parent)
+    : RoundedPanel(field_look(), parent)
+{
+    edit_ = new QLineEdit;
+    edit_->setFrame(false);
+    edit_->setMaxLength(STYLE.max_length);
+    edit_->setPlaceholderText(placeholder);
+    edit_->setText(text);
+    // Typed or pasted characters the game's face lacks bring in a face that has them.
+    Fonts::cover(text);
+    connect(edit_, &QLineEdit::textChanged, this, [](const QString& typed) { Fonts::cover(typed); });
+    QFont font = edit_->font();
+    font.setPixelSize(font_size);
+    edit_->setFont(font);
+
+    // The panel is the field's body; the edit itself only draws the text and the caret.
+    QPalette palette = edit_->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, UIHelpers::color(QStringLiteral("text"), QColor(0x1A, 0x2B, 0x22)));
+    palette.setColor(QPalette::PlaceholderText, UIHelpers::color(QStringLiteral("text_muted"), QColor(0x5A, 0x6D, 0x62)));
+    palette.setColor(QPalette::Highlight, UIHelpers::color(QStringLiteral("accent_green"), QColor(0x1E, 0x8E, 0x5A)));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    edit_->setPalette(palette);
+
+    make_row()->addWidget(edit_);
+}
+
+void UiTextField::mousePressEvent(QMouseEvent* event)
+{
+    // A tap on the padding around the text still puts the caret in the field.
+    edit_->setFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+QString UiTextField::text() const { return edit_->text(); }
+
+void UiTextField::set_text(const QString& text) { edit_->setText(text); }
+
+void UiTextField::set_secret(bool secret)
+{
+    edit_->setEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+    edit_->setInputMethodHints(secret ? Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
+                                          | Qt::ImhNoAutoUppercase
+                                      : Qt::ImhNone);
+}

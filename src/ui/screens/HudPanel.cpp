@@ -1,0 +1,377 @@
+#include "ui/screens/HudPanel.h"
+
+#include "ui/screens/TabParts.h"
+
+#include "core/GameState.h"
+#include "core/Services.h"
+#include "ui/kit/ColorMath.h"
+#include "ui/kit/UIHelpers.h"
+#include "ui/kit/UiAvatar.h"
+#include "ui/kit/UiButton.h"
+#include "ui/kit/UiIcon.h"
+#include "ui/kit/UiLabel.h"
+
+#include <QBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct HudStyle {
+    // Header panel.
+    int radius = 22;
+    int pad_h = 14;
+    int pad_top = 8;
+    int pad_bottom = 12;
+    QColor shadow = with_alpha(Qt::black, 0.16);
+    int shadow_size = 6;
+    int shadow_offset = 3;
+    int form_gap = 6;
+    QColor header_fallback{0x1C, 0x57, 0x3A};
+    QColor sub_fallback{0x25, 0x6B, 0x49};
+
+    // Fixed colours of the header (the header is green in both themes).
+    QColor gold{0xF2, 0xC9, 0x4C};
+    QColor lira_sign{0x1C, 0x57, 0x3A};
+    QColor rate_fill{0x1E, 0x8E, 0x5A};
+    QColor trend_icon{0xB7, 0xF7, 0xD2};
+    QColor coral{0xFF, 0x8A, 0x75};
+    double day_text_opacity = 0.92;
+    double title_fill_opacity = 0.22;
+    double stat_caption_opacity = 0.78;
+    double cash_caption_opacity = 0.75;
+    double idle_star_opacity = 0.28;
+
+    // Full form.
+    int row_gap = 8;
+    int avatar_size = 44;
+    int avatar_border = 2;
+    int name_size = 16;
+    int pill_font = 9;
+    int title_font = 10;
+    int crown_size = 11;
+    int coin_size = 34;
+    int cash_size = 26;
+    int rate_size = 12;
+    int trend_size = 13;
+    int caption_size = 10;
+    int value_size = 15;
+    int star_size = 10;
+    int star_count = 5;
+    int card_radius = 12;
+    int card_pad_h = 10;
+    int card_pad_v = 6;
+
+    // Compact form.
+    int compact_coin = 20;
+    int compact_cash = 18;
+    int compact_rate = 10;
+
+    // Apple pill and settings button.
+    int apple_min_w = 72;
+    int apple_min_h = 32;
+    int apple_icon = 16;
+    int apple_font = 13;
+    int settings_size = 34;
+    int settings_icon = 18;
+    double hover_lighten = 0.08;
+    double pressed_darken = 0.12;
+};
+const HudStyle STYLE;
+
+const QString AVATAR_PATH = QStringLiteral("assets/images/avatar_player.png");
+const QString AVATAR_LETTERS = QStringLiteral("ZB");
+
+QColor header_bg() { return UIHelpers::color(QStringLiteral("header_bg"), STYLE.header_fallback); }
+QColor header_sub() { return UIHelpers::color(QStringLiteral("header_sub"), STYLE.sub_fallback); }
+
+PanelLook header_look()
+{
+    PanelLook look;
+    look.fill = header_bg();
+    look.radius = STYLE.radius;
+    look.corners = PanelLook::BottomCorners;
+    look.pad_h = STYLE.pad_h;
+    look.pad_v = STYLE.pad_top;
+    look.shadow_col = STYLE.shadow;
+    look.shadow_size = STYLE.shadow_size;
+    look.shadow_offset = STYLE.shadow_offset;
+    return look;
+}
+
+UiIcon* fixed_icon(const QString& name, int sz, const QColor& col, const QColor& sec = UiIcon::DEFAULT_SECONDARY)
+{
+    UiIcon* icon = UiIcon::make(name, sz, col, sec);
+    icon->setFixedSize(sz, sz);
+    return icon;
+}
+
+using TabParts::bare_column;
+using TabParts::bare_row;
+
+// A pill-shaped panel that holds a row of elements (make_pill holds one label only).
+RoundedPanel* row_pill(const QColor& fill, int pad_h, int pad_v, QHBoxLayout*& row, const QColor& border = {},
+                       int border_w = 0)
+{
+    RoundedPanel* pill = UIHelpers::make_solid_panel(fill, PanelLook::FULLY_ROUNDED, pad_h, pad_v, border, border_w);
+    pill->setAttribute(Qt::WA_TransparentForMouseEvents);
+    pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    row = pill->make_row(4);
+    return pill;
+}
+
+// The green rate pill; the full form adds the trend icon.
+RoundedPanel* rate_pill(int font_size, bool with_icon, UiLabel*& rate_label)
+{
+    QHBoxLayout* row = nullptr;
+    RoundedPanel* pill = row_pill(STYLE.rate_fill, 10, 4, row);
+    if (with_icon)
+        row->addWidget(fixed_icon(QStringLiteral("trend_up"), STYLE.trend_size, STYLE.trend_icon));
+    rate_label = UIHelpers::make_label(QString(), font_size, Qt::white);
+    row->addWidget(rate_label);
+    return pill;
+}
+
+void set_star_color(UiIcon* star, const QColor& col)
+{
+    if (star->icon_color() != col)
+        star->set_color(col);
+}
+
+} // namespace
+
+HudPanel::HudPanel(QWidget* parent) : RoundedPanel(header_look(), parent)
+{
+    QVBoxLayout* column = make_column(STYLE.form_gap);
+    // The panel pads top and bottom alike; the header wants a little more room below.
+    column->setContentsMargins(0, 0, 0, STYLE.pad_bottom - STYLE.pad_top);
+    full_form_ = new QWidget;
+    compact_form_ = new QWidget;
+    for (QWidget* form : {full_form_, compact_form_}) {
+        // Each form keeps its layout across rebuilds; clear_children empties it.
+        form->setLayout(bare_column(STYLE.row_gap));
+        column->addWidget(form);
+    }
+    compact_form_->hide();
+    rebuild();
+}
+
+void HudPanel::rebuild()
+{
+    set_look(header_look());
+    UIHelpers::clear_children(full_form_);
+    UIHelpers::clear_children(compact_form_);
+    full_ = {};
+    compact_refs_ = {};
+    build_full();
+    build_compact();
+}
+
+void HudPanel::set_compact(bool compact)
+{
+    compact_ = compact;
+    full_form_->setVisible(!compact);
+    compact_form_->setVisible(compact);
+}
+
+// ---- Building ------------------------------------------------------------------------------
+
+void HudPanel::build_full()
+{
+    auto* layout = static_cast<QVBoxLayout*>(full_form_->layout());
+
+    // First row: avatar, name over the day and title pills, apple pill, settings.
+    QHBoxLayout* top = bare_row(10);
+    full_.avatar = UIHelpers::make_avatar(AVATAR_PATH, STYLE.avatar_size, header_sub(), AVATAR_LETTERS, STYLE.gold,
+                                          STYLE.avatar_border);
+    top->addWidget(full_.avatar);
+    QVBoxLayout* identity = bare_column(4);
+    full_.shop_name = UIHelpers::make_label(QString(), STYLE.name_size, Qt::white, true);
+    full_.shop_name->set_elide_mode(Qt::ElideRight);
+    identity->addWidget(full_.shop_name);
+    QHBoxLayout* pills = bare_row(6);
+    QHBoxLayout* day_row = nullptr;
+    RoundedPanel* day_pill = row_pill(header_sub(), 8, 3, day_row);
+    full_.day = UIHelpers::make_label(QString(), STYLE.pill_font, with_alpha(Qt::white, STYLE.day_text_opacity));
+    day_row->addWidget(full_.day);
+    pills->addWidget(day_pill);
+    QHBoxLayout* title_row = nullptr;
+    RoundedPanel* title_pill = row_pill(with_alpha(STYLE.gold, STYLE.title_fill_opacity), 8, 2, title_row, STYLE.gold, 1);
+    title_row->addWidget(fixed_icon(QStringLiteral("crown"), STYLE.crown_size, STYLE.gold));
+    full_.title = UIHelpers::make_label(QString(), STYLE.title_font, STYLE.gold);
+    full_.title->set_elide_mode(Qt::ElideRight);
+    title_row->addWidget(full_.title);
+    pills->addWidget(title_pill);
+    pills->addStretch(1);
+    identity->addLayout(pills);
+    top->addLayout(identity, 1);
+    full_.apple_pill = make_apple_pill(full_.apples);
+    top->addWidget(full_.apple_pill);
+    full_.settings = make_settings_button();
+    top->addWidget(full_.settings);
+    layout->addLayout(top);
+
+    // Cash row: coin, cash taking the free width, rate pill.
+    QHBoxLayout* cash_row = bare_row(8);
+    cash_row->addWidget(fixed_icon(QStringLiteral("coin"), STYLE.coin_size, STYLE.gold, STYLE.lira_sign));
+    full_.cash = UIHelpers::make_label(QString(), STYLE.cash_size, Qt::white, true);
+    full_.cash->set_elide_mode(Qt::ElideRight);
+    cash_row->addWidget(full_.cash, 1);
+    cash_row->addWidget(rate_pill(STYLE.rate_size, true, full_.rate));
+    layout->addLayout(cash_row);
+
+    // Stats row: three cards of equal width, caption over value.
+    QHBoxLayout* stats = bare_row(8);
+    auto add_card = [&](const char* caption_key, UiLabel*& value, QLayout* extra) {
+        RoundedPanel* card = UIHelpers::make_solid_panel(header_sub(), STYLE.card_radius, STYLE.card_pad_h,
+                                                         STYLE.card_pad_v);
+        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        QVBoxLayout* column = card->make_column(2);
+        UiLabel* caption = UIHelpers::make_label(UIHelpers::tr_text(QString::fromLatin1(caption_key)),
+                                                 STYLE.caption_size,
+                                                 with_alpha(Qt::white, STYLE.stat_caption_opacity));
+        caption->set_elide_mode(Qt::ElideRight);
+        column->addWidget(caption);
+        value = UIHelpers::make_label(QString(), STYLE.value_size, Qt::white, true);
+        value->set_elide_mode(Qt::ElideRight);
+        QHBoxLayout* value_row = bare_row(6);
+        value_row->addWidget(value);
+        if (extra)
+            value_row->addLayout(extra);
+        value_row->addStretch(1);
+        column->addLayout(value_row);
+        stats->addWidget(card, 1);
+    };
+    QHBoxLayout* star_row = bare_row(1);
+    for (int i = 0; i < STYLE.star_count; ++i) {
+        UiIcon* star = fixed_icon(QStringLiteral("star"), STYLE.star_size, with_alpha(Qt::white, STYLE.idle_star_opacity));
+        full_.stars.append(star);
+        star_row->addWidget(star);
+    }
+    add_card("hud_popularity", full_.popularity, star_row);
+    add_card("hud_congestion", full_.congestion, nullptr);
+    add_card("hud_customers", full_.customers, nullptr);
+    layout->addLayout(stats);
+}
+
+void HudPanel::build_compact()
+{
+    auto* layout = static_cast<QVBoxLayout*>(compact_form_->layout());
+    QHBoxLayout* row = bare_row(8);
+
+    // Cash block: caption over coin and amount, taking the free width.
+    QVBoxLayout* block = bare_column(1);
+    block->addWidget(UIHelpers::make_label(UIHelpers::tr_text(QStringLiteral("hud_cash")), STYLE.caption_size,
+                                           with_alpha(Qt::white, STYLE.cash_caption_opacity)));
+    QHBoxLayout* amount = bare_row(6);
+    amount->addWidget(fixed_icon(QStringLiteral("coin"), STYLE.compact_coin, STYLE.gold, STYLE.lira_sign));
+    compact_refs_.cash = UIHelpers::make_label(QString(), STYLE.compact_cash, Qt::white, true);
+    compact_refs_.cash->set_elide_mode(Qt::ElideRight);
+    amount->addWidget(compact_refs_.cash, 1);
+    block->addLayout(amount);
+    row->addLayout(block, 1);
+
+    row->addWidget(rate_pill(STYLE.compact_rate, false, compact_refs_.rate));
+    compact_refs_.apple_pill = make_apple_pill(compact_refs_.apples);
+    row->addWidget(compact_refs_.apple_pill);
+    compact_refs_.settings = make_settings_button();
+    row->addWidget(compact_refs_.settings);
+    layout->addLayout(row);
+}
+
+UiButton* HudPanel::make_apple_pill(UiLabel*& count_label)
+{
+    PanelLook look;
+    look.fill = header_sub();
+    look.radius = PanelLook::FULLY_ROUNDED;
+    look.border_w = 1;
+    look.border_col = STYLE.gold;
+    look.pad_h = 10;
+    look.pad_v = 4;
+    // The pill keeps its look when hovered or pressed.
+    auto* pill = new UiButton(QString(), UiButton::Looks{look, look, look, look}, STYLE.apple_font);
+    pill->setMinimumSize(STYLE.apple_min_w, STYLE.apple_min_h);
+    pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QHBoxLayout* row = bare_row(4);
+    row->addStretch(1);
+    row->addWidget(fixed_icon(QStringLiteral("apple"), STYLE.apple_icon, STYLE.gold));
+    count_label = UIHelpers::make_label(QString(), STYLE.apple_font, STYLE.gold, true);
+    count_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(count_label);
+    UiLabel* plus = UIHelpers::make_label(QStringLiteral("+"), STYLE.apple_font, Qt::white, true);
+    plus->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(plus);
+    row->addStretch(1);
+    pill->setLayout(row);
+    connect(pill, &UiButton::clicked, this, &HudPanel::apple_pressed);
+    return pill;
+}
+
+UiButton* HudPanel::make_settings_button()
+{
+    PanelLook look;
+    look.fill = header_sub();
+    look.radius = PanelLook::FULLY_ROUNDED;
+    UiButton::Looks looks{look, look, look, look};
+    looks.hover.fill = lightened(look.fill, STYLE.hover_lighten);
+    looks.pressed.fill = darkened(look.fill, STYLE.pressed_darken);
+    auto* button = new UiButton(QString(), looks, STYLE.apple_font);
+    button->setFixedSize(STYLE.settings_size, STYLE.settings_size);
+    QHBoxLayout* row = bare_row(0);
+    row->addWidget(fixed_icon(QStringLiteral("settings"), STYLE.settings_icon, Qt::white), 0, Qt::AlignCenter);
+    button->setLayout(row);
+    connect(button, &UiButton::clicked, this, &HudPanel::settings_pressed);
+    return button;
+}
+
+// ---- Values --------------------------------------------------------------------------------
+
+int HudPanel::star_count(double popularity)
+{
+    return int(std::clamp<long>(std::lround(popularity / 20.0), 1, 5));
+}
+
+QString HudPanel::rate_text(double rate)
+{
+    const QString text = UIHelpers::fmt_rate(rate);
+    return rate >= 0 ? QStringLiteral("+") + text : text;
+}
+
+void HudPanel::refresh()
+{
+    const GameState* game = service<GameState>();
+    if (!game)
+        return;
+
+    const QString cash = UIHelpers::fmt_money(game->cash);
+    const QString rate = rate_text(game->get_total_net_rate());
+    const QString apples = QString::number(game->golden_apples);
+
+    // Full form.
+    full_.shop_name->setText(game->shop_name);
+    full_.day->setText(UIHelpers::tr_text(QStringLiteral("hud_day"), {{QStringLiteral("day"), game->day_count}}));
+    full_.title->setText(UIHelpers::loc_name(game->get_current_title()));
+    full_.cash->setText(cash);
+    full_.rate->setText(rate);
+    full_.apples->setText(apples);
+
+    // Compact form.
+    compact_refs_.cash->setText(cash);
+    compact_refs_.rate->setText(rate);
+    compact_refs_.apples->setText(apples);
+
+    show_metrics(game->get_price_metrics());
+}
+
+void HudPanel::show_metrics(const PriceMetrics& metrics)
+{
+    full_.popularity->setText(QString::number(std::lround(metrics.popularity)));
+    const int gold = star_count(metrics.popularity);
+    for (int i = 0; i < full_.stars.size(); ++i)
+        set_star_color(full_.stars[i], i < gold ? STYLE.gold : with_alpha(Qt::white, STYLE.idle_star_opacity));
+    full_.congestion->setText(QString::number(std::lround(metrics.congestion_pct)) + QLatin1Char('%'));
+    full_.congestion->set_color(metrics.congestion_pct > 100 ? STYLE.coral : QColor(Qt::white));
+    full_.customers->setText(UIHelpers::tr_text(QStringLiteral("hud_per_min"),
+                                                {{QStringLiteral("val"), qlonglong(std::lround(metrics.customers_per_min))}}));
+}
