@@ -203,7 +203,7 @@ void TestBranchesTab::switch_in_the_main_screen()
     MainUI ui{QString()};
     ui.resize(540, 960);
     ui.show();
-    ui._switch_tab(5);
+    ui.switch_tab(5);
     QCoreApplication::processEvents();
     auto* branches = static_cast<BranchesTab*>(ui.tab(5));
     UiButton* go = card_of_tab(*branches, QStringLiteral("mahalle")).button;

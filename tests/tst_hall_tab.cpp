@@ -90,7 +90,7 @@ struct HallFixture {
     void show_hall()
     {
         const int before = int(server.requests().size());
-        ui->_switch_tab(TAB_HAL);
+        ui->switch_tab(TAB_HAL);
         QVERIFY(QTest::qWaitFor([&] { return server.requests().size() >= before + 4; }, 3000));
         settle();
     }
@@ -363,7 +363,7 @@ void TestHallTab::cache_notifications_render_active_visible_view()
     QVERIFY(!row || row->parentWidget() != f.body());
 
     // Hidden, the tab renders nothing; showing it again renders the fresh cache.
-    f.ui->_switch_tab(TAB_SHOP);
+    f.ui->switch_tab(TAB_SHOP);
     row = f.cards().first();
     f.answer("GET", QStringLiteral("/api/borsa"),
              {{"ok", true}, {"commodities", json_array(R"([{"id":"nar","price":55}])")}});
@@ -441,7 +441,7 @@ void TestHallTab::exchange_rows()
     f.server.close();
     if (!borsa.isEmpty())
         f.online().cached_borsa = QJsonDocument::fromJson(borsa).array();
-    f.ui->_switch_tab(TAB_HAL);
+    f.ui->switch_tab(TAB_HAL);
 
     int row_count = 0;
     for (QWidget* card : f.cards())
@@ -601,7 +601,7 @@ void TestHallTab::leaderboard_rows()
         {"shop_name":"Misafir","net_rate":-3,"lifetime_earnings":500,"branch_count":1},
         {"player_id":44,"net_rate":1,"lifetime_earnings":100,"branch_count":2,"is_online":true}
     ])");
-    f.ui->_switch_tab(TAB_HAL);
+    f.ui->switch_tab(TAB_HAL);
     f.press(f.pill("leaders"));
 
     auto* row = f.body()->findChild<RoundedPanel*>(QStringLiteral("leader_%1").arg(rank));
@@ -1011,7 +1011,7 @@ void TestHallTab::chat_messages()
 {
     HallFixture f;
     f.server.close();
-    f.ui->_switch_tab(TAB_HAL);
+    f.ui->switch_tab(TAB_HAL);
     f.press(f.pill("chat"));
     QVERIFY(f.label_texts(f.body()).contains(f.text("hal_chat_empty")));
 
@@ -1083,7 +1083,7 @@ void TestHallTab::kept_chat_rows()
 
     HallFixture f;
     f.server.close();
-    f.ui->_switch_tab(TAB_HAL);
+    f.ui->switch_tab(TAB_HAL);
     f.press(f.pill("chat"));
     f.online().cached_chat = json_array(before);
     emit f.online().chat_updated(f.online().cached_chat);
@@ -1138,7 +1138,7 @@ void TestHallTab::long_chat_word_stays_inside()
     const QString word(400, QLatin1Char('a'));
     f.online().cached_chat = QJsonArray{QJsonObject{{"id", 1}, {"shop_name", QString(90, QLatin1Char('B'))},
                                                    {"message", QStringLiteral("bak: https://") + word}}};
-    f.ui->_switch_tab(TAB_HAL);
+    f.ui->switch_tab(TAB_HAL);
     f.press(f.pill("chat"));
     QCoreApplication::processEvents();
     QTest::qWait(20);

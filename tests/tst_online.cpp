@@ -48,7 +48,7 @@ Outcome request(OnlineManager& online, const QByteArray& method, const QString& 
                 bool use_auth = true, int ms = 3000)
 {
     Outcome outcome;
-    online._request(
+    online.request(
         method, path, body,
         [&outcome](bool ok, const QJsonObject& response) {
             outcome = {true, ok, response};
@@ -470,7 +470,7 @@ void TestOnline::request_that_cannot_start()
     bool called_at_once = false;
     bool done = false;
     QJsonObject response;
-    online._request("GET", "/api/hello", {}, [&](bool ok, const QJsonObject& r) {
+    online.request("GET", "/api/hello", {}, [&](bool ok, const QJsonObject& r) {
         QVERIFY(!ok);
         response = r;
         done = true;
@@ -519,7 +519,7 @@ void TestOnline::closing_mid_request_runs_no_completion()
     f.server.route("POST", "/api/slow", silence);
     OnlineManager& online = f.open();
     bool completed = false;
-    online._request("POST", "/api/slow", {{"n", 1}}, [&](bool, const QJsonObject&) { completed = true; });
+    online.request("POST", "/api/slow", {{"n", 1}}, [&](bool, const QJsonObject&) { completed = true; });
     QVERIFY(QTest::qWaitFor([&] { return !f.server.requests().isEmpty(); }, 2000));
 
     f.online.reset();

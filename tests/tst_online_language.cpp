@@ -35,8 +35,8 @@ void TestOnlineLanguage::requests_name_the_games_language()
     const auto requests_in = [&](const QString& lang) {
         f.server.clear_requests();
         int answered = 0;
-        online._request("GET", "/api/borsa", {}, [&](bool, const QJsonObject&) { ++answered; });
-        online._request("POST", "/api/auth/login", {{"username", "ali"}}, [&](bool, const QJsonObject&) { ++answered; }, false);
+        online.request("GET", "/api/borsa", {}, [&](bool, const QJsonObject&) { ++answered; });
+        online.request("POST", "/api/auth/login", {{"username", "ali"}}, [&](bool, const QJsonObject&) { ++answered; }, false);
         QVERIFY(QTest::qWaitFor([&] { return answered == 2; }, 3000));
         QCOMPARE(f.server.requests().size(), 2);
         for (const TestHttpServer::Request& sent : f.server.requests())

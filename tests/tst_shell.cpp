@@ -196,10 +196,10 @@ void TestShell::switch_tab()
     QFETCH(int, active);
     ShellFixture f;
     MainUI& ui = f.make_ui();
-    ui._switch_tab(3);
+    ui.switch_tab(3);
     const int dynamic_before = f.spy(active).dynamic_count;
 
-    ui._switch_tab(index);
+    ui.switch_tab(index);
 
     QCOMPARE(ui.active_tab(), active);
     QCOMPARE(visible_tab(ui), active);
@@ -215,14 +215,14 @@ void TestShell::reselecting_scrolls_back_to_top()
 {
     ShellFixture f;
     MainUI& ui = f.make_ui();
-    ui._switch_tab(1);
+    ui.switch_tab(1);
     QCoreApplication::processEvents();
     QScrollBar* bar = ui.scroll_area()->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     bar->setValue(600);
     const int dynamic_before = f.spy(1).dynamic_count;
 
-    ui._switch_tab(1);
+    ui.switch_tab(1);
 
     QCOMPARE(bar->value(), 0);
     QCOMPARE(f.spy(1).dynamic_count, dynamic_before + 1);
@@ -246,7 +246,7 @@ void TestShell::presses_switch_tabs()
     QFETCH(int, expected);
     ShellFixture f;
     MainUI& ui = f.make_ui();
-    ui._switch_tab(start_tab);
+    ui.switch_tab(start_tab);
 
     QAbstractButton* button = nullptr;
     if (control == QLatin1String("full_apple"))
@@ -268,7 +268,7 @@ void TestShell::settings_button_opens_settings()
     for (const bool compact : {false, true}) {
         ShellFixture f;
         MainUI& ui = f.make_ui();
-        ui._switch_tab(compact ? 1 : 0);
+        ui.switch_tab(compact ? 1 : 0);
         UiButton* settings = compact ? ui.hud()->compact().settings : ui.hud()->full().settings;
         QTest::mouseClick(settings, Qt::LeftButton);
         QVERIFY(ui.modals()->is_open());
@@ -399,7 +399,7 @@ void TestShell::state_changed_refreshes_active_tab()
 {
     ShellFixture f;
     MainUI& ui = f.make_ui();
-    ui._switch_tab(4);
+    ui.switch_tab(4);
     const int staff_before = f.spy(4).dynamic_count;
     const int shop_before = f.spy(0).dynamic_count;
     f.game().cash = 987654;
@@ -494,7 +494,7 @@ void TestShell::offline_earnings_later()
     ShellFixture f;
     MainUI& ui = f.make_ui();
     if (!open_first.isEmpty())
-        ui._open_modal(open_first);
+        ui.open_modal(open_first);
 
     emit f.game().offline_earnings_ready(120, 640.0);
 
@@ -523,7 +523,7 @@ void TestShell::escape_closes_modal()
     QFETCH(bool, stays_open);
     ShellFixture f;
     MainUI& ui = f.make_ui();
-    ui._open_modal(modal);
+    ui.open_modal(modal);
     QVERIFY(ui.modals()->is_open());
 
     // Sent to a widget deep inside the screen: the key works wherever the focus is.
@@ -546,15 +546,15 @@ void TestShell::tabs_are_built_when_first_shown()
     };
     QCOMPARE(built(), QList<int>{0});
 
-    ui._switch_tab(4);
+    ui.switch_tab(4);
     SpyTab* staff = f.made[4];
     QCOMPARE(built(), (QList<int>{0, 4}));
     QVERIFY(staff->isVisibleTo(&ui));
     QVERIFY(!f.made[0]->isVisibleTo(&ui));
 
     // Going back and forth reuses the screens.
-    ui._switch_tab(0);
-    ui._switch_tab(4);
+    ui.switch_tab(0);
+    ui.switch_tab(4);
     QCOMPARE(built(), (QList<int>{0, 4}));
     QCOMPARE(f.made[4], staff);
     QCOMPARE(staff->full_count, 0);
@@ -570,7 +570,7 @@ void TestShell::language_change_rebuilds_every_tab()
 {
     ShellFixture f;
     MainUI& ui = f.make_ui();
-    ui._switch_tab(1);
+    ui.switch_tab(1);
     QCOMPARE(ui.hud()->compact_form()->findChild<UiLabel*>()->text(), QStringLiteral("KASA"));
 
     service<I18n>()->set_language(QStringLiteral("en"));
@@ -581,16 +581,16 @@ void TestShell::language_change_rebuilds_every_tab()
     const QStringList english = {"Shop", "Upgrade", "Store", "Quests", "Staff", "Branch", "Market"};
     for (int i = 0; i < MainUI::TAB_COUNT; ++i) {
         const bool built_before = f.made[i] != nullptr;
-        ui._switch_tab(i);
+        ui.switch_tab(i);
         QCOMPARE(f.made[i]->label->text(), english[i]);
         QCOMPARE(f.made[i]->full_count, built_before ? 1 : 0);
         QCOMPARE(ui.nav_bar()->item(i)->label()->text(), english[i]);
     }
     // Showing a tab again does not rebuild it again.
-    ui._switch_tab(0);
+    ui.switch_tab(0);
     QCOMPARE(f.made[0]->full_count, 1);
     // The HUD was built anew: the caption is in English and the values were filled in again.
-    ui._switch_tab(1);
+    ui.switch_tab(1);
     QCOMPARE(ui.hud()->compact_form()->findChild<UiLabel*>()->text(), QStringLiteral("CASH"));
     QCOMPARE(ui.hud()->full().day->text(), QStringLiteral("Day %1").arg(f.game().day_count));
     QCOMPARE(ui.hud()->compact().cash->text(), UIHelpers::fmt_money(f.game().cash));
@@ -601,7 +601,7 @@ void TestShell::theme_change_recolours()
 {
     ShellFixture f;
     MainUI& ui = f.make_ui();
-    ui._switch_tab(3);
+    ui.switch_tab(3);
     QCoreApplication::processEvents();
     const QPoint bg_probe(5, 700);   // between the tab column's margin and the bar
     const QPoint bar_probe(40, 960 - 12); // inside the navigation bar's body, below the items
@@ -632,8 +632,8 @@ void TestShell::layout_on_canvas()
     QCoreApplication::processEvents();
     if (qEnvironmentVariableIsSet("SHOTS")) {
         render(ui).save(qEnvironmentVariable("SHOTS") + "/toast1.png");
-        ui._show_toast(QStringLiteral("Yetersiz bakiye! Bu yükseltme için daha fazla paraya ihtiyacın var, biraz bekle ve tekrar dene."), true);
-        ui._open_modal(QStringLiteral("offline"), {{"seconds", 7300}, {"amount", 12345.0}});
+        ui.show_toast(QStringLiteral("Yetersiz bakiye! Bu yükseltme için daha fazla paraya ihtiyacın var, biraz bekle ve tekrar dene."), true);
+        ui.open_modal(QStringLiteral("offline"), {{"seconds", 7300}, {"amount", 12345.0}});
         QCoreApplication::processEvents();
         render(ui).save(qEnvironmentVariable("SHOTS") + "/toast2.png");
         ui.modals()->close_modal();
@@ -659,7 +659,7 @@ void TestShell::layout_on_canvas()
     QCOMPARE(ui.modals()->geometry(), ui.rect());
 
     // Switching to the compact HUD shortens the header and gives the room to the tabs.
-    ui._switch_tab(1);
+    ui.switch_tab(1);
     QVERIFY(body_of(ui.hud()).height() < header.height());
     QCOMPARE(ui.scroll_area()->geometry().top(), body_of(ui.hud()).bottom() + 1);
 }

@@ -276,7 +276,7 @@ void TestUpgradesTab::main_screen_ticks_update_in_place()
 
     // Ticks of the game refresh the shown tab's values with the widgets it already has.
     for (int index = 1; index <= 4; ++index) {
-        ui._switch_tab(index);
+        ui.switch_tab(index);
         QCoreApplication::processEvents();
         const QList<QWidget*> before = ui.tab(index)->findChildren<QWidget*>();
         for (int tick = 0; tick < 8; ++tick) {
@@ -287,7 +287,7 @@ void TestUpgradesTab::main_screen_ticks_update_in_place()
     }
 
     // The income of those ticks shows on the upgrades tab without being asked.
-    ui._switch_tab(1);
+    ui.switch_tab(1);
     auto* tab = static_cast<UpgradesTab*>(ui.tab(1));
     QVERIFY(tab->cards().first().buy->isEnabled());
     game.cash = 0;

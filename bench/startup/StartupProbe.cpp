@@ -363,7 +363,7 @@ int run_idle(QApplication& app, const QStringList& args)
     QElapsedTimer wall;
     QTimer::singleShot(kWarmUpMs, [&] {
         if (MainUI* ui = window.main_ui())
-            ui->_switch_tab(1);
+            ui->switch_tab(1);
         cpu_start = cpu_seconds();
         wall.start();
         QTimer::singleShot(int(seconds * 1000), [&] {

@@ -238,7 +238,7 @@ void OnlineManager::process_frame(double delta)
 // 2 remote host closed, 3 host not found, 4 socket timeout, 5 cancelled (the 8 s request timeout
 // ends a request this way), 6 TLS handshake failed, 99 unknown network error, 101+ proxy errors,
 // 399 an answer larger than MAX_RESPONSE_BYTES.
-void OnlineManager::_request(const QByteArray& method, const QString& path, const QJsonObject& body,
+void OnlineManager::request(const QByteArray& method, const QString& path, const QJsonObject& body,
                              Completion completion, bool use_auth)
 {
     const QUrl url(base_url + path);
@@ -348,7 +348,7 @@ void OnlineManager::guest_auth(const QString& shop_name)
 {
     guest_in_flight_ = true;
     const QJsonObject body{{"shop_name", shop_name}, {"device_id", device_id}};
-    _request(
+    request(
         "POST", QStringLiteral("/api/auth/guest"), body,
         [this](bool ok, const QJsonObject& response) {
             guest_in_flight_ = false;
@@ -374,7 +374,7 @@ void OnlineManager::bind_account(const QString& new_user, const QString& passwor
 {
     const QString name = new_user.trimmed();
     // The password travels in this body only; nothing else keeps it.
-    _request("POST", QStringLiteral("/api/auth/bind"), QJsonObject{{"username", name}, {"password", password}},
+    request("POST", QStringLiteral("/api/auth/bind"), QJsonObject{{"username", name}, {"password", password}},
              [this, name](bool ok, const QJsonObject& response) {
                  if (ok) {
                      username = name;
@@ -388,7 +388,7 @@ void OnlineManager::bind_account(const QString& new_user, const QString& passwor
 void OnlineManager::login(const QString& user, const QString& password)
 {
     const QString name = user.trimmed();
-    _request(
+    request(
         "POST", QStringLiteral("/api/auth/login"), QJsonObject{{"username", name}, {"password", password}},
         [this, name](bool ok, const QJsonObject& response) {
             if (ok) {

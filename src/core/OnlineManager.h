@@ -89,7 +89,7 @@ public:
     void login(const QString& user, const QString& password);
 
     // The request layer: every call of the game's API goes through here. `path` starts with "/".
-    void _request(const QByteArray& method, const QString& path, const QJsonObject& body, Completion completion,
+    void request(const QByteArray& method, const QString& path, const QJsonObject& body, Completion completion,
                   bool use_auth = true);
 
     // ---- Online game services --------------------------------------------------------------------

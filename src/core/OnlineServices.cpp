@@ -297,7 +297,7 @@ void OnlineManager::sync_save()
          }},
     };
 
-    _request("POST", QStringLiteral("/api/save/sync"), body, [this](bool ok, const QJsonObject& response) {
+    request("POST", QStringLiteral("/api/save/sync"), body, [this](bool ok, const QJsonObject& response) {
         if (ok) {
             GameState& game = *deps_.game;
             const qint64 seconds = qint64(clamped(double(json_whole(response.value(QLatin1String("offline_seconds")))),
@@ -340,7 +340,7 @@ void OnlineManager::refresh_all()
 
 void OnlineManager::fetch_borsa()
 {
-    _request(
+    request(
         "GET", QStringLiteral("/api/borsa"), {},
         [this](bool ok, const QJsonObject& response) {
             const QJsonValue commodities = response.value(QLatin1String("commodities"));
@@ -375,7 +375,7 @@ void OnlineManager::trade_borsa(const QString& commodity_id, const QString& side
     }
 
     const QJsonObject body{{"commodity_id", commodity_id}, {"side", side}, {"qty", qty}};
-    _request("POST", QStringLiteral("/api/borsa/trade"), body,
+    request("POST", QStringLiteral("/api/borsa/trade"), body,
              [this, commodity_id, buying, qty, estimate](bool ok, const QJsonObject& response) {
                  if (ok) {
                      const double total = std::min(amount_or(response.value(QLatin1String("total")), estimate),
@@ -402,7 +402,7 @@ void OnlineManager::trade_borsa(const QString& commodity_id, const QString& side
 void OnlineManager::fetch_leaderboard()
 {
     // The ranking is public; with the token the server also names the shop just above this one.
-    _request(
+    request(
         "GET", QStringLiteral("/api/leaderboard"), {},
         [this](bool ok, const QJsonObject& response) {
             if (!ok)
@@ -420,7 +420,7 @@ void OnlineManager::fetch_leaderboard()
 
 void OnlineManager::visit_shop(qint64 target_player_id)
 {
-    _request("GET", QStringLiteral("/api/shop/visit?player_id=%1").arg(target_player_id), {},
+    request("GET", QStringLiteral("/api/shop/visit?player_id=%1").arg(target_player_id), {},
              [this, target_player_id](bool ok, const QJsonObject& response) {
                  const QJsonValue shop = response.value(QLatin1String("shop"));
                  if (ok && shop.isObject()) {
@@ -438,7 +438,7 @@ void OnlineManager::visit_shop(qint64 target_player_id)
 
 void OnlineManager::send_visit_gift(qint64 target_player_id)
 {
-    _request("POST", QStringLiteral("/api/shop/visit_gift"), QJsonObject{{"target_player_id", target_player_id}},
+    request("POST", QStringLiteral("/api/shop/visit_gift"), QJsonObject{{"target_player_id", target_player_id}},
              [this](bool ok, const QJsonObject& response) {
                  if (ok && deps_.game) {
                      GameState& game = *deps_.game;
@@ -460,7 +460,7 @@ void OnlineManager::send_visit_gift(qint64 target_player_id)
 
 void OnlineManager::fetch_market_listings()
 {
-    _request(
+    request(
         "GET", QStringLiteral("/api/market/listings"), {},
         [this](bool ok, const QJsonObject& response) {
             if (!ok)
@@ -484,7 +484,7 @@ void OnlineManager::create_market_listing(const QString& commodity_id, int qty, 
         return;
     }
     const QJsonObject body{{"commodity_id", commodity_id}, {"qty", qty}, {"unit_price", unit_price}};
-    _request("POST", QStringLiteral("/api/market/create"), body,
+    request("POST", QStringLiteral("/api/market/create"), body,
              [this, commodity_id, qty](bool ok, const QJsonObject& response) {
                  if (ok) {
                      // Listed units stay out of the stock until a cancel brings them back.
@@ -509,7 +509,7 @@ void OnlineManager::buy_market_listing(qint64 listing_id, double total_price, co
         refuse_locally();
         return;
     }
-    _request("POST", QStringLiteral("/api/market/buy"), QJsonObject{{"listing_id", listing_id}},
+    request("POST", QStringLiteral("/api/market/buy"), QJsonObject{{"listing_id", listing_id}},
              [this, total_price, commodity_id, qty](bool ok, const QJsonObject& response) {
                  if (ok) {
                      // The seller is paid through their own sync; the buyer's lifetime earnings stay.
@@ -529,7 +529,7 @@ void OnlineManager::buy_market_listing(qint64 listing_id, double total_price, co
 
 void OnlineManager::cancel_market_listing(qint64 listing_id, const QString& commodity_id, int qty)
 {
-    _request("POST", QStringLiteral("/api/market/cancel"), QJsonObject{{"listing_id", listing_id}},
+    request("POST", QStringLiteral("/api/market/cancel"), QJsonObject{{"listing_id", listing_id}},
              [this, commodity_id, qty](bool ok, const QJsonObject& response) {
                  if (ok && deps_.game) {
                      change_stock(commodity_id, std::max(0, qty));
@@ -545,7 +545,7 @@ void OnlineManager::cancel_market_listing(qint64 listing_id, const QString& comm
 
 void OnlineManager::fetch_chat(qint64 since_id)
 {
-    _request(
+    request(
         "GET", QStringLiteral("/api/chat/feed?since_id=%1").arg(since_id), {},
         [this, since_id](bool ok, const QJsonObject& response) {
             const QJsonValue messages = response.value(QLatin1String("messages"));
@@ -572,7 +572,7 @@ void OnlineManager::send_chat(const QString& message)
     const QString trimmed = message.trimmed();
     if (trimmed.isEmpty())
         return;
-    _request("POST", QStringLiteral("/api/chat/send"), QJsonObject{{"message", trimmed}},
+    request("POST", QStringLiteral("/api/chat/send"), QJsonObject{{"message", trimmed}},
              [this](bool ok, const QJsonObject& response) {
                  if (ok) {
                      play("click");

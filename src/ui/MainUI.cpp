@@ -65,8 +65,8 @@ MainUI::MainUI(const QString& screenshot_dir, QWidget* parent, TabFactory make_t
     setAttribute(Qt::WA_OpaquePaintEvent);
     build();
     subscribe();
-    _switch_tab(TAB_SHOP);
-    _refresh_hud();
+    switch_tab(TAB_SHOP);
+    refresh_hud();
     // The welcome, the offline modal or the tour come once this frame's construction is over.
     QMetaObject::invokeMethod(this, &MainUI::start, Qt::QueuedConnection);
 }
@@ -107,11 +107,11 @@ void MainUI::build()
     hud_ = new HudPanel(this);
     connect(hud_, &HudPanel::apple_pressed, this, [this] {
         UIHelpers::sfx(QStringLiteral("click"));
-        _switch_tab(TAB_STORE);
+        switch_tab(TAB_STORE);
     });
     connect(hud_, &HudPanel::settings_pressed, this, [this] {
         UIHelpers::sfx(QStringLiteral("click"));
-        _open_modal(QStringLiteral("settings"));
+        open_modal(QStringLiteral("settings"));
     });
 
     awning_ = new AwningStrip(this);
@@ -121,7 +121,7 @@ void MainUI::build()
     nav_ = new NavBar(this);
     connect(nav_, &NavBar::item_pressed, this, [this](int index) {
         UIHelpers::sfx(QStringLiteral("click"));
-        _switch_tab(index);
+        switch_tab(index);
     });
 
     toast_ = new Toast(this);
@@ -136,20 +136,20 @@ void MainUI::subscribe()
 {
     if (GameState* game = service<GameState>()) {
         connect(game, &GameState::state_changed, this, [this] {
-            _refresh_hud();
+            refresh_hud();
             tabs_[active_tab_]->refresh_dynamic();
         });
-        connect(game, &GameState::toast_requested, this, &MainUI::_show_toast);
+        connect(game, &GameState::toast_requested, this, &MainUI::show_toast);
         connect(game, &GameState::offline_earnings_ready, this, &MainUI::on_offline_earnings);
     }
     if (ThemeManager* theme = service<ThemeManager>())
-        connect(theme, &ThemeManager::theme_changed, this, &MainUI::_rebuild_all_text);
+        connect(theme, &ThemeManager::theme_changed, this, &MainUI::rebuild_all_text);
     if (I18n* i18n = service<I18n>())
-        connect(i18n, &I18n::language_changed, this, &MainUI::_rebuild_all_text);
+        connect(i18n, &I18n::language_changed, this, &MainUI::rebuild_all_text);
     if (GameConfig* config = service<GameConfig>())
-        connect(config, &GameConfig::config_updated, this, &MainUI::_rebuild_all_text);
+        connect(config, &GameConfig::config_updated, this, &MainUI::rebuild_all_text);
     if (FrameDriver* frames = service<FrameDriver>())
-        connect(frames, &FrameDriver::frame, this, &MainUI::_process_frame);
+        connect(frames, &FrameDriver::frame, this, &MainUI::process_frame);
 }
 
 void MainUI::start()
@@ -166,11 +166,11 @@ void MainUI::start()
     if (!game)
         return;
     if (!game->has_completed_welcome) {
-        _open_modal(WELCOME);
+        open_modal(WELCOME);
         return;
     }
     if (game->pending_offline_amount > 0)
-        _open_modal(OFFLINE, {{QStringLiteral("seconds"), qlonglong(game->pending_offline_seconds)},
+        open_modal(OFFLINE, {{QStringLiteral("seconds"), qlonglong(game->pending_offline_seconds)},
                               {QStringLiteral("amount"), game->pending_offline_amount}});
 }
 
@@ -183,9 +183,9 @@ TabScreen* MainUI::ensure_tab(int index)
         // One screen shows at a time, so the order in the column does not matter; the stretch stays last.
         tab_layout_->insertWidget(0, screen);
         connect(screen, &TabScreen::open_modal, this, [this](const QString& id, const QVariantMap& payload) {
-            _open_modal(id, payload);
+            open_modal(id, payload);
         });
-        connect(screen, &TabScreen::switch_tab, this, &MainUI::_switch_tab);
+        connect(screen, &TabScreen::switch_tab, this, &MainUI::switch_tab);
         stale_[index] = false;
     } else if (stale_[index]) {
         stale_[index] = false;
@@ -203,7 +203,7 @@ TabScreen* MainUI::tab(int index)
 
 // ---- Operations ----------------------------------------------------------------------------
 
-void MainUI::_switch_tab(int index)
+void MainUI::switch_tab(int index)
 {
     active_tab_ = std::clamp(index, 0, TAB_COUNT - 1);
     for (int i = 0; i < TAB_COUNT; ++i) {
@@ -226,15 +226,15 @@ void MainUI::_switch_tab(int index)
     relayout();
 }
 
-void MainUI::_open_modal(const QString& modal_id, const QVariantMap& payload) { modals_->open_modal(modal_id, payload); }
+void MainUI::open_modal(const QString& modal_id, const QVariantMap& payload) { modals_->open_modal(modal_id, payload); }
 
-void MainUI::_show_toast(const QString& text, bool is_error)
+void MainUI::show_toast(const QString& text, bool is_error)
 {
     toast_->show_message(text, is_error);
     relayout();
 }
 
-void MainUI::_refresh_hud()
+void MainUI::refresh_hud()
 {
     if (!hud_)
         return;
@@ -243,7 +243,7 @@ void MainUI::_refresh_hud()
         nav_->set_badges(game->get_pending_notification_counts());
 }
 
-void MainUI::_rebuild_all_text()
+void MainUI::rebuild_all_text()
 {
     bg_ = UIHelpers::color(QStringLiteral("bg"), STYLE.bg_fallback);
     update();
@@ -257,18 +257,18 @@ void MainUI::_rebuild_all_text()
     }
     nav_->retranslate();
     nav_->set_active(active_tab_);
-    _refresh_hud();
+    refresh_hud();
     relayout();
 }
 
-void MainUI::_process_frame(double delta) { toast_->advance(delta); }
+void MainUI::process_frame(double delta) { toast_->advance(delta); }
 
 void MainUI::on_offline_earnings(qint64 seconds, double amount)
 {
     // Skipped earnings stay pending in the game state until the offline modal's OK clears them.
     if (screenshot_mode() || modals_->is_open())
         return;
-    _open_modal(OFFLINE, {{QStringLiteral("seconds"), qlonglong(seconds)}, {QStringLiteral("amount"), amount}});
+    open_modal(OFFLINE, {{QStringLiteral("seconds"), qlonglong(seconds)}, {QStringLiteral("amount"), amount}});
 }
 
 // ---- Layout, painting and keys -------------------------------------------------------------

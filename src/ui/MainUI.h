@@ -40,13 +40,13 @@ public:
     explicit MainUI(const QString& screenshot_dir, QWidget* parent = nullptr, TabFactory make_tab = {});
     ~MainUI() override;
 
-    void _switch_tab(int index);
-    void _open_modal(const QString& modal_id, const QVariantMap& payload = {});
-    void _show_toast(const QString& text, bool is_error = false);
-    void _refresh_hud();
-    void _rebuild_all_text();
+    void switch_tab(int index);
+    void open_modal(const QString& modal_id, const QVariantMap& payload = {});
+    void show_toast(const QString& text, bool is_error = false);
+    void refresh_hud();
+    void rebuild_all_text();
     // The shell's per-frame work: the toast's countdown.
-    void _process_frame(double delta);
+    void process_frame(double delta);
 
     int active_tab() const { return active_tab_; }
     bool screenshot_mode() const { return !screenshot_dir_.isEmpty(); }

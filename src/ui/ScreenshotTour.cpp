@@ -45,7 +45,7 @@ void ScreenshotTour::begin_step()
     // A change of theme rebuilds the whole screen before the tab is selected.
     if (ThemeManager* theme = service<ThemeManager>())
         theme->set_dark(step.dark);
-    ui_._switch_tab(step.tab);
+    ui_.switch_tab(step.tab);
     waited_ = 0;
     frames_left_ = SETTLE_FRAMES;
     phase_ = Phase::Settle;

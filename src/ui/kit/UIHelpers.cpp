@@ -16,6 +16,7 @@
 #include "ui/kit/UiIcon.h"
 #include "ui/kit/UiLabel.h"
 #include "ui/kit/UiProgressBar.h"
+#include "ui/kit/UiServices.h"
 
 #include <QBoxLayout>
 #include <QHash>
@@ -57,6 +58,10 @@ struct KitStyle {
 
     int icon_box_margin = 4;
     double icon_box_icon = 0.56; // of the box's side
+
+    int title_font = 19;
+    int heading_font = 14;
+    int heading_top_gap = 4; // a heading sits a little closer to the cards it introduces
 };
 const KitStyle STYLE;
 
@@ -205,11 +210,24 @@ QString UIHelpers::format_duration(qint64 seconds) { return TextFormat::format_d
 
 RoundedPanel* UIHelpers::make_card(int radius, const QString& bg_token, int border_width, int pad_h, int pad_v)
 {
+    return card(color(bg_token, Qt::white), color(QStringLiteral("border"), STYLE.card_border_fallback), radius,
+                border_width, pad_h, pad_v);
+}
+
+RoundedPanel* UIHelpers::make_card(const UiServices& ui, int radius, Palette bg, int border_width, int pad_h, int pad_v)
+{
+    return card(ui.color(bg), ui.color(Palette::Border, STYLE.card_border_fallback), radius, border_width, pad_h,
+                pad_v);
+}
+
+RoundedPanel* UIHelpers::card(const QColor& fill, const QColor& border, int radius, int border_width, int pad_h,
+                              int pad_v)
+{
     PanelLook look;
-    look.fill = color(bg_token, Qt::white);
+    look.fill = fill;
     look.radius = radius;
     look.border_w = border_width;
-    look.border_col = color(QStringLiteral("border"), STYLE.card_border_fallback);
+    look.border_col = border;
     look.pad_h = pad_h;
     look.pad_v = pad_v;
     look.shadow_col = STYLE.card_shadow;
@@ -256,8 +274,20 @@ UiButton* UIHelpers::make_button(const QString& text, const QColor& bg, const QC
                                  int pad_h, int pad_v)
 {
     const ThemeManager* theme = tm();
-    const bool dark = theme && theme->is_dark();
+    return button(theme && theme->is_dark(), color(QStringLiteral("text_muted"), STYLE.disabled_text_fallback), text,
+                  bg, fg, font_size, radius, pad_h, pad_v);
+}
 
+UiButton* UIHelpers::make_button(const UiServices& ui, const QString& text, const QColor& bg, const QColor& fg,
+                                 int font_size, int radius, int pad_h, int pad_v)
+{
+    return button(ui.dark(), ui.color(Palette::TextMuted, STYLE.disabled_text_fallback), text, bg, fg, font_size,
+                  radius, pad_h, pad_v);
+}
+
+UiButton* UIHelpers::button(bool dark, const QColor& disabled_fg, const QString& text, const QColor& bg,
+                            const QColor& fg, int font_size, int radius, int pad_h, int pad_v)
+{
     PanelLook base;
     base.radius = radius;
     base.pad_h = pad_h;
@@ -282,7 +312,7 @@ UiButton* UIHelpers::make_button(const QString& text, const QColor& bg, const QC
     looks.disabled.border_col = dark ? STYLE.disabled_border_dark : STYLE.disabled_border_light;
 
     looks.fg = fg;
-    looks.disabled_fg = color(QStringLiteral("text_muted"), STYLE.disabled_text_fallback);
+    looks.disabled_fg = disabled_fg;
     return new UiButton(text, looks, font_size);
 }
 
@@ -347,4 +377,47 @@ RoundedPanel* UIHelpers::make_icon_box(const QString& icon_name, int box_sz, con
     icon->setFixedSize(icon_sz, icon_sz);
     box->make_row()->addWidget(icon, 0, Qt::AlignCenter);
     return box;
+}
+
+QColor UIHelpers::hex_or(const QString& hex, const QColor& fallback)
+{
+    return QColor::isValidColorName(hex) ? QColor::fromString(hex) : fallback;
+}
+
+UiLabel* UIHelpers::title(const UiServices& ui, const QString& text)
+{
+    UiLabel* label = make_label(text, STYLE.title_font, ui.color(Palette::Text), true);
+    label->setWordWrap(true);
+    return label;
+}
+
+UiLabel* UIHelpers::heading(const UiServices& ui, const QString& text)
+{
+    UiLabel* label = make_label(text, STYLE.heading_font, ui.color(Palette::Text), true);
+    label->setWordWrap(true);
+    label->setContentsMargins(0, STYLE.heading_top_gap, 0, 0);
+    return label;
+}
+
+QHBoxLayout* UIHelpers::bare_row(int spacing)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
+}
+
+QVBoxLayout* UIHelpers::bare_column(int spacing)
+{
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
+UiIcon* UIHelpers::fixed_icon(const QString& name, int sz, const QColor& col)
+{
+    UiIcon* icon = UiIcon::make(name, sz, col);
+    icon->setFixedSize(sz, sz);
+    return icon;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ThemeManager.h"
+
 #include <QColor>
 #include <QImage>
 #include <QJsonObject>
@@ -7,10 +9,13 @@
 #include <QVariantMap>
 
 class I18n;
+class QHBoxLayout;
+class QVBoxLayout;
 class RoundedPanel;
 class ThemeManager;
 class UiAvatar;
 class UiButton;
+class UiIcon;
 class UiLabel;
 class UiProgressBar;
 class QWidget;
@@ -21,6 +26,7 @@ struct CosmeticDef;
 struct StaffDef;
 struct TitleDef;
 struct UpgradeDef;
+struct UiServices;
 
 // The one place that knows how the game's standard elements look, and guarded access to the
 // presentation services. Every factory returns a new element without a parent: the caller places it
@@ -64,7 +70,24 @@ public:
 
     static QString format_duration(qint64 seconds);
 
+    // A catalogue colour such as "#1E8E5A"; `fallback` when it is empty or not a colour.
+    static QColor hex_or(const QString& hex, const QColor& fallback);
+
     // Element factories.
+    static RoundedPanel* make_card(const UiServices& ui, int radius = 16, Palette bg = Palette::Surface, int border_width = 1,
+                                   int pad_h = 14, int pad_v = 12);
+    // The disabled look follows the theme of the moment it is made.
+    static UiButton* make_button(const UiServices& ui, const QString& text, const QColor& bg,
+                                 const QColor& fg = Qt::white, int font_size = 13, int radius = 12, int pad_h = 12,
+                                 int pad_v = 8);
+    // The screen's title at the top of a tab, and a heading over a group of cards.
+    static UiLabel* title(const UiServices& ui, const QString& text);
+    static UiLabel* heading(const UiServices& ui, const QString& text);
+    static QHBoxLayout* bare_row(int spacing);
+    static QVBoxLayout* bare_column(int spacing);
+    // An icon that keeps its size in any layout.
+    static UiIcon* fixed_icon(const QString& name, int sz, const QColor& col);
+
     static RoundedPanel* make_card(int radius = 16, const QString& bg_token = QStringLiteral("surface"),
                                    int border_width = 1, int pad_h = 14, int pad_v = 12);
     static RoundedPanel* make_solid_panel(const QColor& bg, int radius = 14, int pad_h = 12, int pad_v = 8,
@@ -88,4 +111,10 @@ public:
     static RoundedPanel* make_icon_box(const QString& icon_name, int box_sz, const QColor& bg_col,
                                        const QColor& icon_col = Qt::white,
                                        const QColor& sec_col = QColor(0xF2, 0xC9, 0x4C), int radius = 12);
+
+private:
+    static RoundedPanel* card(const QColor& fill, const QColor& border, int radius, int border_width, int pad_h,
+                              int pad_v);
+    static UiButton* button(bool dark, const QColor& disabled_fg, const QString& text, const QColor& bg,
+                            const QColor& fg, int font_size, int radius, int pad_h, int pad_v);
 };
