@@ -3,6 +3,7 @@
 #include "ui/kit/Fonts.h"
 #include "core/GameState.h"
 #include "core/Services.h"
+#include "ui/kit/UiServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +32,7 @@ template <typename Tab, void (*Prepare)(Services&)> struct TabBench {
         auto* column = new QVBoxLayout(&screen);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSizeConstraint(QLayout::SetNoConstraint);
-        tab = new Tab;
+        tab = new Tab(UiServices::of(services.get()));
         column->addWidget(tab);
         screen.show();
         settle();

@@ -44,7 +44,7 @@ struct HallBench {
         auto* column = new QWidget;
         auto* layout = new QVBoxLayout(column);
         layout->setContentsMargins(12, 10, 12, 98);
-        hall = new OnlineHalTab;
+        hall = new OnlineHalTab(UiServices::of(services.get()));
         layout->addWidget(hall);
         layout->addStretch(1);
         scroll->setWidget(column);

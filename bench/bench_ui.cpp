@@ -39,7 +39,7 @@ struct ShellBench {
         options.parts = Services::All & ~Services::Online;
         services = std::make_unique<Services>(options);
         services->game()->has_completed_welcome = true;
-        ui = std::make_unique<MainUI>(QString());
+        ui = std::make_unique<MainUI>(UiServices::of(services.get()), QString());
         ui->resize(540, 960);
         ui->show();
         QCoreApplication::processEvents();

@@ -3,6 +3,7 @@
 #include "core/GameState.h"
 #include "core/I18n.h"
 #include "core/Services.h"
+#include "ui/kit/UiServices.h"
 #include "core/ThemeManager.h"
 #include "ui/kit/UiButton.h"
 #include "ui/kit/UiLabel.h"
@@ -38,7 +39,7 @@ template <typename Tab> struct TabFixture {
         column->setContentsMargins(0, 0, 0, 0);
         // The window keeps its size: a minimum pushed to the offscreen platform only warns.
         column->setSizeConstraint(QLayout::SetNoConstraint);
-        tab = new Tab;
+        tab = new Tab(UiServices::of(services.get()));
         column->addWidget(tab);
         column->addStretch(1);
         screen.show();

@@ -147,7 +147,7 @@ void TestBoot::first_frame_shows_ready()
     QFETCH(QString, lang);
     QFETCH(QString, ready);
     BootFixture fx(kNoServer, lang);
-    Boot boot;
+    Boot boot{UiServices::of(Services::current())};
     boot.resize(540, 960);
 
     // The four steps ran before anything was painted.
@@ -183,7 +183,7 @@ void TestBoot::hands_over_at_delay()
     QFETCH(int, coming_frame);
     QFETCH(int, handover_frame);
     BootFixture fx; // no server: the hand-over does not wait for the network
-    Boot boot;
+    Boot boot{UiServices::of(Services::current())};
     QSignalSpy coming(&boot, &Boot::handover_coming);
     QSignalSpy handover(&boot, &Boot::handover_requested);
 
@@ -225,7 +225,7 @@ void TestBoot::session_only_for_returning_player_without_token()
     game->shop_name = QStringLiteral("Manav Cemil");
     online->auth_token = token;
 
-    Boot boot;
+    Boot boot{UiServices::of(Services::current())};
     QCOMPARE(online->guest_auth_in_flight(), guest_call);
     // The update check always goes out; it shows the requests have had their time.
     QVERIFY(QTest::qWaitFor([&] { return server.count(QStringLiteral("/ota/manifest.json")) == 1; }, 3000));
@@ -260,7 +260,7 @@ void TestBoot::corrupt_pack_is_discarded()
     OtaManager* ota = fx.services->ota();
 
     QTest::ignoreMessage(QtWarningMsg, "OTA PCK SHA-256 mismatch, clearing corrupt pack.");
-    Boot boot;
+    Boot boot{UiServices::of(Services::current())};
     QSignalSpy handover(&boot, &Boot::handover_requested);
 
     QVERIFY(!QFile::exists(ota->pck_path()));
@@ -295,7 +295,7 @@ void TestBoot::awning_covers_the_width()
     QFETCH(int, width);
     QFETCH(int, stripes);
     BootFixture fx;
-    Boot boot;
+    Boot boot{UiServices::of(Services::current())};
     boot.resize(width, 700);
     const QImage image = render(boot);
 

@@ -200,7 +200,7 @@ void TestBranchesTab::switch_in_the_main_screen()
     f.screen.hide();
     f.game().find_branch(QStringLiteral("carsi"))->unlocked = true;
     f.game().current_branch_id = QStringLiteral("carsi");
-    MainUI ui{QString()};
+    MainUI ui{UiServices::of(f.services.get()), QString()};
     ui.resize(540, 960);
     ui.show();
     ui.switch_tab(5);

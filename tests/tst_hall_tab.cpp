@@ -66,7 +66,7 @@ struct HallFixture {
         online().auth_token = QStringLiteral("tok-hall");
         online().player_id = OWN_ID;
 
-        ui = std::make_unique<MainUI>(QString());
+        ui = std::make_unique<MainUI>(UiServices::of(services.get()), QString());
         ui->resize(540, 960);
         ui->show();
         QCoreApplication::processEvents();

@@ -52,7 +52,7 @@ struct ModalsFixture {
         services->theme()->set_dark(dark);
 
         screen.resize(540, 960);
-        host = new Modals(&screen);
+        host = new Modals(UiServices::of(services.get()), &screen);
         screen.show();
     }
 

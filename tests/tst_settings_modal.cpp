@@ -60,7 +60,7 @@ struct SettingsFixture {
         services->ota()->set_timeouts_ms(2000, 4000);
 
         screen.resize(540, 960);
-        host = new Modals(&screen);
+        host = new Modals(UiServices::of(services.get()), &screen);
         screen.show();
     }
 

@@ -38,7 +38,7 @@ const QColor CORAL{0xFF, 0x8A, 0x75};
 // A tab that counts the shell's calls and shows one translated line, rebuilt by refresh_full.
 class SpyTab : public TabScreen {
 public:
-    SpyTab(int index, bool has_sub) : has_sub_(has_sub), key_(QStringLiteral("tab_shop"))
+    SpyTab(int index, bool has_sub, const UiServices& ui) : TabScreen(ui), has_sub_(has_sub), key_(QStringLiteral("tab_shop"))
     {
         static const char* const keys[] = {"tab_shop", "tab_upgrades", "tab_store", "tab_quests",
                                            "tab_staff", "tab_branches", "tab_hal"};
@@ -87,8 +87,9 @@ struct ShellFixture {
 
     MainUI& make_ui(const QString& screenshot_dir = QString())
     {
-        ui = std::make_unique<MainUI>(screenshot_dir, nullptr, [this](int index) {
-            auto* tab = new SpyTab(index, index == 6);
+        ui = std::make_unique<MainUI>(UiServices::of(services.get()), screenshot_dir, nullptr,
+                                      [this](int index, const UiServices& services) {
+            auto* tab = new SpyTab(index, index == 6, services);
             made[index] = tab;
             return tab;
         });
@@ -462,7 +463,7 @@ void TestShell::start_sequence()
     f.game().pending_offline_amount = pending;
     f.game().pending_offline_seconds = pending > 0 ? 3725 : 0;
 
-    auto ui = std::make_unique<MainUI>(QString(), nullptr);
+    auto ui = std::make_unique<MainUI>(UiServices::of(f.services.get()), QString(), nullptr);
     ui->resize(540, 960);
     ui->show();
     // Deferred to the end of the frame: nothing is open yet right after construction.

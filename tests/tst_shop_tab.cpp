@@ -212,7 +212,7 @@ void TestShopTab::drag_in_the_main_screen()
     // The real screen: the tabs scroll under a drag, the shell refreshes the tab on every change.
     Fixture f;
     f.screen.hide();
-    MainUI ui{QString()};
+    MainUI ui{UiServices::of(f.services.get()), QString()};
     ui.resize(540, 960);
     ui.show();
     QCoreApplication::processEvents();

@@ -265,7 +265,7 @@ void TestUpgradesTab::main_screen_ticks_update_in_place()
     game.has_completed_welcome = true;
     game.cash = 0;
 
-    MainUI ui{QString()};
+    MainUI ui{UiServices::of(&services), QString()};
     ui.resize(540, 960);
     ui.show();
     QCoreApplication::processEvents();

@@ -43,7 +43,7 @@ struct VisitFixture {
         online().player_id = 7;
 
         screen.resize(540, 960);
-        host = new Modals(&screen);
+        host = new Modals(UiServices::of(services.get()), &screen);
         screen.show();
     }
 

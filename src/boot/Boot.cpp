@@ -65,7 +65,7 @@ UiLabel* centred_label(const QString& key, int px, const QColor& col, bool bold_
 
 } // namespace
 
-Boot::Boot(QWidget* parent) : QWidget(parent)
+Boot::Boot(const UiServices& ui, QWidget* parent) : QWidget(parent), ui_(ui)
 {
     build();
     if (FrameDriver* frames = service<FrameDriver>())

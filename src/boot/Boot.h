@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/UiServices.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -18,7 +20,7 @@ class Boot : public QWidget {
 public:
     static constexpr double HANDOVER_DELAY = 0.35;
 
-    explicit Boot(QWidget* parent = nullptr);
+    explicit Boot(const UiServices& ui, QWidget* parent = nullptr);
 
     // Called once per frame by the frame driver: counts the time on screen up to the hand-over.
     void process_frame(double delta);
@@ -56,4 +58,5 @@ private:
     double elapsed_ = 0.0;
     bool handover_announced_ = false;
     bool handover_made_ = false;
+    const UiServices ui_;
 };

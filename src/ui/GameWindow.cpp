@@ -26,13 +26,13 @@ constexpr int kCatchUpPaints = 1;
 
 
 GameWindow::GameWindow(const QString& screenshot_dir, QWidget* parent)
-    : QWidget(parent), screenshot_dir_(screenshot_dir)
+    : QWidget(parent), ui_(UiServices::of(Services::current())), screenshot_dir_(screenshot_dir)
 {
     setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
-    if (OtaManager* ota = service<OtaManager>())
+    if (OtaManager* ota = ui_.ota)
         connect(ota, &OtaManager::reload_requested, this, &GameWindow::show_boot);
     show_boot();
 }
@@ -57,7 +57,7 @@ void GameWindow::show_boot()
     Fonts::install_application_font();
     // A main screen prepared for an earlier splash was built with the assets of before the reload.
     discard_prepared_main();
-    auto* boot = new Boot(this);
+    auto* boot = new Boot(ui_, this);
     connect(boot, &Boot::handover_coming, this, [this] { paint_main_off_screen(kCatchUpPaints); });
     connect(boot, &Boot::handover_requested, this, &GameWindow::show_main);
     // Its first paint is the cue to prepare the main screen; a screenshot run keeps the tour from
@@ -73,7 +73,7 @@ void GameWindow::show_boot()
 void GameWindow::show_main()
 {
     // Without a prepared one (the splash handed over before it was painted), built now.
-    MainUI* main_ui = prepared_ ? prepared_.data() : new MainUI(screenshot_dir_, this);
+    MainUI* main_ui = prepared_ ? prepared_.data() : new MainUI(ui_, screenshot_dir_, this);
     prepared_ = nullptr;
     main_ui_ = main_ui;
     boot_ = nullptr;
@@ -121,7 +121,7 @@ void GameWindow::prepare_main()
 {
     if (!boot_ || boot_->handover_made() || prepared_)
         return;
-    prepared_ = new MainUI(screenshot_dir_, this);
+    prepared_ = new MainUI(ui_, screenshot_dir_, this);
     // Hidden explicitly, so that showing the window again cannot bring it up before the hand-over.
     prepared_->hide();
     prepared_->setGeometry(rect());

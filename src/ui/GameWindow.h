@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/UiServices.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -33,7 +35,9 @@ public:
     // belongs to every screen, not to the splash's time.
     static void start_frames(FrameDriver& frames);
 
-    // `screenshot_dir` is handed to every main screen; empty leaves the screenshot tour off.
+    // The window is where the interface meets the services' owner: it resolves the services once
+    // and hands them to the splash and every main screen. `screenshot_dir` is handed to every main
+    // screen; empty leaves the screenshot tour off.
     explicit GameWindow(const QString& screenshot_dir = QString(), QWidget* parent = nullptr);
 
     // The screen showing now: exactly one of them is set.
@@ -53,6 +57,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    const UiServices ui_;
     void show_boot();
     void show_main();
     // The previous screen goes at the end of the frame: the switch may be asked from inside it.

@@ -59,8 +59,8 @@ bool has_touch_screen()
 
 } // namespace
 
-MainUI::MainUI(const QString& screenshot_dir, QWidget* parent, TabFactory make_tab)
-    : QWidget(parent), screenshot_dir_(screenshot_dir), make_tab_(make_tab ? std::move(make_tab) : TabFactory(make_game_tab))
+MainUI::MainUI(const UiServices& ui, const QString& screenshot_dir, QWidget* parent, TabFactory make_tab)
+    : QWidget(parent), ui_(ui), screenshot_dir_(screenshot_dir), make_tab_(make_tab ? std::move(make_tab) : TabFactory(make_game_tab))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     build();
@@ -104,7 +104,7 @@ void MainUI::build()
     QScroller::grabGesture(scroll_->viewport(), has_touch_screen() ? QScroller::TouchGesture
                                                                    : QScroller::LeftMouseButtonGesture);
 
-    hud_ = new HudPanel(this);
+    hud_ = new HudPanel(ui_, this);
     connect(hud_, &HudPanel::apple_pressed, this, [this] {
         UIHelpers::sfx(QStringLiteral("click"));
         switch_tab(TAB_STORE);
@@ -118,14 +118,14 @@ void MainUI::build()
     awning_->set_stripe_count(STYLE.awning_stripes);
     awning_->set_stripe_height(STYLE.awning_stripe_height);
 
-    nav_ = new NavBar(this);
+    nav_ = new NavBar(ui_, this);
     connect(nav_, &NavBar::item_pressed, this, [this](int index) {
         UIHelpers::sfx(QStringLiteral("click"));
         switch_tab(index);
     });
 
-    toast_ = new Toast(this);
-    modals_ = new Modals(this);
+    toast_ = new Toast(ui_, this);
+    modals_ = new Modals(ui_, this);
     modals_->hide();
 
     // Escape and the back key reach the shell wherever the focus is, even with none at all.
@@ -178,7 +178,7 @@ TabScreen* MainUI::ensure_tab(int index)
 {
     TabScreen*& screen = tabs_[index];
     if (!screen) {
-        screen = make_tab_(index);
+        screen = make_tab_(index, ui_);
         screen->hide();
         // One screen shows at a time, so the order in the column does not matter; the stretch stays last.
         tab_layout_->insertWidget(0, screen);

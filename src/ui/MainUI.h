@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/UiServices.h"
+
 #include <QColor>
 #include <QString>
 #include <QVariantMap>
@@ -31,13 +33,14 @@ class MainUI : public QWidget {
 
 public:
     // Creates the tab screen of one slot, by tab index.
-    using TabFactory = std::function<TabScreen*(int index)>;
+    using TabFactory = std::function<TabScreen*(int index, const UiServices& ui)>;
 
     static constexpr int TAB_COUNT = 7;
 
     // `screenshot_dir` turns the screenshot tour on (empty: off). Without a factory every slot
     // gets the game's tab screen for it.
-    explicit MainUI(const QString& screenshot_dir, QWidget* parent = nullptr, TabFactory make_tab = {});
+    explicit MainUI(const UiServices& ui, const QString& screenshot_dir, QWidget* parent = nullptr,
+                    TabFactory make_tab = {});
     ~MainUI() override;
 
     void switch_tab(int index);
@@ -72,6 +75,7 @@ private:
     void relayout();
     void on_offline_earnings(qint64 seconds, double amount);
 
+    const UiServices ui_;
     QString screenshot_dir_;
     QColor bg_;
     int active_tab_ = 0;

@@ -93,7 +93,7 @@ QString BranchesTab::net_rate_text(double rate)
 
 // ---- Building ------------------------------------------------------------------------------
 
-BranchesTab::BranchesTab(QWidget* parent) : TabScreen(parent)
+BranchesTab::BranchesTab(const UiServices& ui, QWidget* parent) : TabScreen(ui, parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

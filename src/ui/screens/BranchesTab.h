@@ -28,7 +28,7 @@ public:
     // "+12,5 ₺/sn": a gain or nothing earned with "+", a loss with its own minus sign.
     static QString net_rate_text(double rate);
 
-    explicit BranchesTab(QWidget* parent = nullptr);
+    explicit BranchesTab(const UiServices& ui, QWidget* parent = nullptr);
 
     void refresh_full() override;
     void refresh_dynamic() override;

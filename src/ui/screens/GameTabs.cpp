@@ -9,23 +9,23 @@
 #include "ui/screens/TabDefs.h"
 #include "ui/screens/UpgradesTab.h"
 
-TabScreen* make_game_tab(int index)
+TabScreen* make_game_tab(int index, const UiServices& ui)
 {
     switch (index) {
     case 1:
-        return new UpgradesTab;
+        return new UpgradesTab(ui);
     case 2:
-        return new StoreTab;
+        return new StoreTab(ui);
     case 3:
-        return new QuestsTab;
+        return new QuestsTab(ui);
     case 4:
-        return new StaffTab;
+        return new StaffTab(ui);
     case 5:
-        return new BranchesTab;
+        return new BranchesTab(ui);
     case TAB_HAL:
-        return new OnlineHalTab;
+        return new OnlineHalTab(ui);
     case TAB_SHOP:
     default: // the shell asks only for the indices of TAB_DEFS
-        return new ShopTab;
+        return new ShopTab(ui);
     }
 }

@@ -141,7 +141,7 @@ void set_star_color(UiIcon* star, const QColor& col)
 
 } // namespace
 
-HudPanel::HudPanel(QWidget* parent) : RoundedPanel(header_look(), parent)
+HudPanel::HudPanel(const UiServices& ui, QWidget* parent) : RoundedPanel(header_look(), parent), ui_(ui)
 {
     QVBoxLayout* column = make_column(STYLE.form_gap);
     // The panel pads top and bottom alike; the header wants a little more room below.

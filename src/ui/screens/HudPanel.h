@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/UiServices.h"
+
 #include "ui/kit/RoundedPanel.h"
 
 #include <QVector>
@@ -42,7 +44,7 @@ public:
         UiButton* settings = nullptr;
     };
 
-    explicit HudPanel(QWidget* parent = nullptr);
+    explicit HudPanel(const UiServices& ui, QWidget* parent = nullptr);
 
     // Takes the panel's colour from the palette and builds both forms afresh; keeps which is visible.
     void rebuild();
@@ -78,4 +80,5 @@ private:
     FullRefs full_;
     CompactRefs compact_refs_;
     bool compact_ = false;
+    const UiServices ui_;
 };

@@ -91,7 +91,7 @@ const Modals::ModalDef* Modals::find_modal(const QString& modal_id)
     return nullptr;
 }
 
-Modals::Modals(QWidget* parent) : QWidget(parent)
+Modals::Modals(const UiServices& ui, QWidget* parent) : QWidget(parent), ui_(ui)
 {
     // Closed: invisible and letting every tap reach the screen below.
     setAttribute(Qt::WA_TransparentForMouseEvents);

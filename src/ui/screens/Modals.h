@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/UiServices.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -25,7 +27,7 @@ class Modals : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Modals(QWidget* parent = nullptr);
+    explicit Modals(const UiServices& ui, QWidget* parent = nullptr);
     ~Modals() override;
 
     // Replaces any modal on screen; every opening builds the modal anew from the current state.
@@ -129,4 +131,5 @@ private:
     QPointer<UiButton> visit_gift_;
     qint64 visit_player_id_ = 0;
     bool visit_gift_sent_ = false; // one tea per opening, whatever a later record allows
+    const UiServices ui_;
 };

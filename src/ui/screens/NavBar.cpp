@@ -47,7 +47,7 @@ bool has_badge(const QString& tab_id)
 
 } // namespace
 
-NavBar::NavBar(QWidget* parent) : RoundedPanel(bar_look(), parent)
+NavBar::NavBar(const UiServices& ui, QWidget* parent) : RoundedPanel(bar_look(), parent), ui_(ui)
 {
     QHBoxLayout* row = make_row(STYLE.item_gap);
     for (const TabDef& def : TAB_DEFS) {

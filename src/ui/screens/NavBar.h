@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/UiServices.h"
+
 #include "ui/kit/RoundedPanel.h"
 
 #include <QMap>
@@ -14,7 +16,7 @@ class NavBar : public RoundedPanel {
     Q_OBJECT
 
 public:
-    explicit NavBar(QWidget* parent = nullptr);
+    explicit NavBar(const UiServices& ui, QWidget* parent = nullptr);
 
     // Panel look from the current palette ("surface", "border").
     void rebuild_look();
@@ -34,4 +36,5 @@ signals:
 private:
     QVector<NavItem*> items_;
     QMap<QString, NavItem*> badge_items_;
+    const UiServices ui_;
 };

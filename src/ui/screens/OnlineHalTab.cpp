@@ -70,7 +70,7 @@ const OnlineHalTab::SubViewDef& OnlineHalTab::active_def() const
     return SUB_VIEWS().front();
 }
 
-OnlineHalTab::OnlineHalTab(QWidget* parent) : TabScreen(parent), active_sub_(QString::fromLatin1(SUB_VIEWS()[0].id))
+OnlineHalTab::OnlineHalTab(const UiServices& ui, QWidget* parent) : TabScreen(ui, parent), active_sub_(QString::fromLatin1(SUB_VIEWS()[0].id))
 {
     (new QVBoxLayout(this))->setContentsMargins(0, 0, 0, 0);
     subscribe();

@@ -31,7 +31,7 @@ class OnlineHalTab : public TabScreen {
     Q_OBJECT
 
 public:
-    explicit OnlineHalTab(QWidget* parent = nullptr);
+    explicit OnlineHalTab(const UiServices& ui, QWidget* parent = nullptr);
 
     // Header, pills and body anew; the active sub-view and the listing form's commodity stay.
     void refresh_full() override;

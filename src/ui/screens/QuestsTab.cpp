@@ -99,7 +99,7 @@ const QList<QuestsTab::WeeklyGoal>& QuestsTab::WEEKLY_GOALS()
     return goals;
 }
 
-QuestsTab::QuestsTab(QWidget* parent) : TabScreen(parent)
+QuestsTab::QuestsTab(const UiServices& ui, QWidget* parent) : TabScreen(ui, parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -32,7 +32,7 @@ public:
 
     static constexpr int ALBUM_COLUMNS = 6;
 
-    explicit QuestsTab(QWidget* parent = nullptr);
+    explicit QuestsTab(const UiServices& ui, QWidget* parent = nullptr);
 
     void refresh_full() override;
     void refresh_dynamic() override;

@@ -281,7 +281,7 @@ QImage ShopTab::knob_image()
 
 // ---- Building ------------------------------------------------------------------------------
 
-ShopTab::ShopTab(QWidget* parent) : TabScreen(parent)
+ShopTab::ShopTab(const UiServices& ui, QWidget* parent) : TabScreen(ui, parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -76,7 +76,7 @@ public:
     // The slider's knob: a white disc in a dark green ring with a soft rim, 26 × 26 px.
     static QImage knob_image();
 
-    explicit ShopTab(QWidget* parent = nullptr);
+    explicit ShopTab(const UiServices& ui, QWidget* parent = nullptr);
 
     void refresh_full() override;
     void refresh_dynamic() override;

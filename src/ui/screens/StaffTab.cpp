@@ -73,7 +73,7 @@ QVBoxLayout* figure(const char* caption_key, const QColor& value_col, UiLabel*& 
 
 } // namespace
 
-StaffTab::StaffTab(QWidget* parent) : TabScreen(parent)
+StaffTab::StaffTab(const UiServices& ui, QWidget* parent) : TabScreen(ui, parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

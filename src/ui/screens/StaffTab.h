@@ -22,7 +22,7 @@ public:
     static constexpr double TIRED_MORALE = 45.0;
     static constexpr int FEAST_APPLES = 5;
 
-    explicit StaffTab(QWidget* parent = nullptr);
+    explicit StaffTab(const UiServices& ui, QWidget* parent = nullptr);
 
     void refresh_full() override;
     void refresh_dynamic() override;

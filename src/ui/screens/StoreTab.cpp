@@ -107,7 +107,7 @@ int StoreTab::Boost::price() const
     return row ? row->price_apples : 0;
 }
 
-StoreTab::StoreTab(QWidget* parent) : TabScreen(parent)
+StoreTab::StoreTab(const UiServices& ui, QWidget* parent) : TabScreen(ui, parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -26,7 +26,7 @@ public:
     };
     static const QList<Boost>& BOOSTS();
 
-    explicit StoreTab(QWidget* parent = nullptr);
+    explicit StoreTab(const UiServices& ui, QWidget* parent = nullptr);
 
     void refresh_full() override;
     void refresh_dynamic() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/UiServices.h"
+
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
@@ -8,11 +10,12 @@
 // refresh_full (language, theme or catalogue changed), updates its values in place in
 // refresh_dynamic (every state change of the game), and the online hall reloads its current
 // sub-view in refresh_sub. Tabs ask the shell for a modal or another tab through the signals.
+// Every tab is handed the services it draws from when it is made, and keeps them.
 class TabScreen : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TabScreen(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit TabScreen(const UiServices& ui, QWidget* parent = nullptr) : QWidget(parent), ui_(ui) {}
 
     virtual void refresh_full() {}
     virtual void refresh_dynamic() {}
@@ -22,4 +25,7 @@ public:
 signals:
     void open_modal(const QString& modal_id, const QVariantMap& payload);
     void switch_tab(int index);
+
+protected:
+    const UiServices ui_;
 };

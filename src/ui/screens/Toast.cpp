@@ -33,7 +33,7 @@ PanelLook toast_look(bool is_error)
 
 } // namespace
 
-Toast::Toast(QWidget* parent) : RoundedPanel(toast_look(false), parent)
+Toast::Toast(const UiServices& ui, QWidget* parent) : RoundedPanel(toast_look(false), parent), ui_(ui)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     label_ = UIHelpers::make_label(QString(), STYLE.font_size, Qt::white, true);

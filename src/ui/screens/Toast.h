@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/UiServices.h"
+
 #include "ui/kit/RoundedPanel.h"
 
 class UiLabel;
@@ -13,7 +15,7 @@ class Toast : public RoundedPanel {
 public:
     static constexpr double DURATION = 2.8;
 
-    explicit Toast(QWidget* parent = nullptr);
+    explicit Toast(const UiServices& ui, QWidget* parent = nullptr);
 
     void show_message(const QString& text, bool is_error);
     // Hides the toast once its time has run out.
@@ -27,4 +29,5 @@ private:
     UiLabel* label_;
     double remaining_ = 0;
     bool is_error_ = false;
+    const UiServices ui_;
 };

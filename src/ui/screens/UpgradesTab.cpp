@@ -89,7 +89,7 @@ UiButton::Looks segment_looks(bool selected)
 
 } // namespace
 
-UpgradesTab::UpgradesTab(QWidget* parent) : TabScreen(parent)
+UpgradesTab::UpgradesTab(const UiServices& ui, QWidget* parent) : TabScreen(ui, parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

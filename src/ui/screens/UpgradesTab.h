@@ -24,7 +24,7 @@ public:
     static constexpr int BATCH_MAX = -1;
     static constexpr int MILESTONE_LEVELS = 25;
 
-    explicit UpgradesTab(QWidget* parent = nullptr);
+    explicit UpgradesTab(const UiServices& ui, QWidget* parent = nullptr);
 
     void refresh_full() override;
     void refresh_dynamic() override;
