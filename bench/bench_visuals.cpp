@@ -28,6 +28,7 @@ struct NewGameScope {
         options.parts = Services::Config | Services::Text | Services::Theme | Services::Game;
         services = std::make_unique<Services>(options);
     }
+    UiServices ui() const { return UiServices::of(services.get()); }
     QTemporaryDir dir;
     std::unique_ptr<Services> services;
 };
@@ -61,7 +62,7 @@ void prepare_busy_diorama(ShopDiorama& diorama)
 void BM_DioramaPaint(benchmark::State& state)
 {
     VisualsScope scope;
-    ShopDiorama diorama;
+    ShopDiorama diorama{scope.ui()};
     prepare_busy_diorama(diorama);
     if (diorama.customer_count() != 10)
         state.SkipWithError("expected ten customers");
@@ -82,7 +83,7 @@ BENCHMARK(BM_DioramaPaint)->Unit(benchmark::kMicrosecond);
 void BM_DioramaRepaintUnchanged(benchmark::State& state)
 {
     VisualsScope scope;
-    ShopDiorama diorama;
+    ShopDiorama diorama{scope.ui()};
     prepare_busy_diorama(diorama);
     QImage image(diorama.size(), QImage::Format_ARGB32_Premultiplied);
     diorama.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -104,7 +105,7 @@ void BM_DioramaFirstPaint(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         diorama.reset();
-        diorama.emplace();
+        diorama.emplace(scope.ui());
         diorama->resize(image.size());
         state.ResumeTiming();
         diorama->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -117,7 +118,7 @@ BENCHMARK(BM_DioramaFirstPaint)->Unit(benchmark::kMicrosecond);
 void BM_DioramaUpdate(benchmark::State& state)
 {
     VisualsScope scope;
-    ShopDiorama diorama;
+    ShopDiorama diorama{scope.ui()};
     prepare_busy_diorama(diorama);
     for (auto _ : state)
         diorama.process_frame(FRAME);
@@ -128,7 +129,7 @@ BENCHMARK(BM_DioramaUpdate)->Unit(benchmark::kMicrosecond);
 void BM_MapPaint(benchmark::State& state)
 {
     VisualsScope scope;
-    BranchesMap map;
+    BranchesMap map{scope.ui()};
     map.resize(540, 260);
     map.show();
     for (int i = 0; i < 60; ++i)

@@ -48,6 +48,7 @@ struct DioramaFixture {
         services = std::make_unique<Services>(options);
     }
 
+    UiServices ui() const { return UiServices::of(services.get()); }
     GameState& game() const { return *services->game(); }
     BranchState& branch(const char* id) const { return *game().find_branch(QLatin1String(id)); }
     void run_frames(double seconds, double step = 1.0 / 60.0) const
@@ -307,7 +308,7 @@ void TestDiorama::mascot_test()
     // The snapshot lower-cases the game's list, so upper-case ids count too.
     DioramaFixture f;
     f.game().unlocked_mascots = {QStringLiteral("MASCOT_Karabas")};
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     QVERIFY(has_mascot(d.snapshot().mascots, QLatin1String("karabas")));
 }
 
@@ -369,7 +370,7 @@ void TestDiorama::event_figure_kinds()
 void TestDiorama::popup_cap_and_looks()
 {
     DioramaFixture f;
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     d.spawn_sale_popup(0);
     d.spawn_sale_popup(-5);
     QVERIFY(d.popups().empty());
@@ -401,7 +402,7 @@ void TestDiorama::popup_cap_and_looks()
 void TestDiorama::popups_age_out_and_fade()
 {
     DioramaFixture f;
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     d.show();
     d.spawn_sale_popup(50);
     f.run_frames(1.0);
@@ -430,7 +431,7 @@ void TestDiorama::popup_text_without_text_service()
     QFETCH(double, amount);
     QFETCH(QString, text);
     DioramaFixture f(Services::Theme);
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     d.spawn_sale_popup(amount);
     QCOMPARE(d.popups().back().text, text);
 }
@@ -446,7 +447,7 @@ void TestDiorama::snapshot_reads_the_widgets_branch()
     f.game().weather = QStringLiteral("snowy");
     f.game().equipped_cosmetics[QStringLiteral("awning")] = QStringLiteral("awning_gold");
 
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     d.set_branch(QStringLiteral("carsi"));
     const DioramaSnapshot& s = d.snapshot();
     QCOMPARE(s.morale, 30.0);
@@ -471,7 +472,7 @@ void TestDiorama::snapshot_without_game_state()
 {
     DioramaFixture f(Services::Text);
     f.services->i18n()->set_language(QStringLiteral("en"));
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     const DioramaSnapshot& s = d.snapshot();
     QCOMPARE(s.language, QStringLiteral("en"));
     QCOMPARE(s.weather, QStringLiteral("sunny"));
@@ -488,7 +489,7 @@ void TestDiorama::visiting_snapshot()
     DioramaFixture f;
     f.game().weather = QStringLiteral("rainy");
     f.game().active_event = event_of("tahsildar");
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     QVERIFY(d.snapshot().active_event);
 
     QVariantMap shop{{"active_branch", "sahil"},
@@ -533,7 +534,7 @@ void TestDiorama::visiting_data_of_the_wrong_type()
 {
     QFETCH(QVariantMap, shop);
     DioramaFixture f;
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     d.set_visiting_mode(true, shop);
     const DioramaSnapshot& s = d.snapshot();
     QVERIFY(s.mascots.isEmpty());
@@ -559,7 +560,7 @@ void TestDiorama::visiting_branch_choice()
     QFETCH(QVariantMap, shop);
     QFETCH(QString, branch);
     DioramaFixture f;
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     d.set_branch(QStringLiteral("carsi"));
     d.set_visiting_mode(true, shop);
     QCOMPARE(d.branch_id(), branch);
@@ -568,7 +569,7 @@ void TestDiorama::visiting_branch_choice()
 void TestDiorama::empty_branch_id_is_the_neighbourhood()
 {
     DioramaFixture f;
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     d.set_branch(QStringLiteral("sahil"));
     d.set_branch(QString());
     QCOMPARE(d.branch_id(), QStringLiteral("mahalle"));
@@ -577,7 +578,7 @@ void TestDiorama::empty_branch_id_is_the_neighbourhood()
 void TestDiorama::animates_only_while_visible()
 {
     DioramaFixture f;
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     const auto before = d.customers();
     f.run_frames(1.0);
     QCOMPARE(d.time(), 0.0);
@@ -601,7 +602,7 @@ void TestDiorama::a_frame_it_appears_in_passed_while_hidden()
     FrameDriver& frames = *f.services->frames();
     std::unique_ptr<ShopDiorama> d;
     QObject::connect(&frames, &FrameDriver::frame, [&d] { d->show(); });
-    d = std::make_unique<ShopDiorama>();
+    d = std::make_unique<ShopDiorama>(f.ui());
     frames.tick();
     QCOMPARE(d->time(), 0.0);
     QTest::qWait(5);
@@ -612,7 +613,7 @@ void TestDiorama::a_frame_it_appears_in_passed_while_hidden()
 void TestDiorama::snapshot_every_045_seconds_of_visible_time()
 {
     DioramaFixture f;
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     d.show();
     f.game().weather = QStringLiteral("snowy");
     f.run_frames(0.4);
@@ -628,7 +629,7 @@ void TestDiorama::snapshot_every_045_seconds_of_visible_time()
 void TestDiorama::customers_walk_and_idle_slots_stay_frozen()
 {
     DioramaFixture f;
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     d.set_visiting_mode(true, QVariantMap{}); // five customers walk
     d.show();
     const auto before = d.customers();
@@ -658,8 +659,8 @@ void TestDiorama::customers_walk_and_idle_slots_stay_frozen()
 void TestDiorama::same_seed_same_scene()
 {
     DioramaFixture f;
-    ShopDiorama a;
-    ShopDiorama b;
+    ShopDiorama a{f.ui()};
+    ShopDiorama b{f.ui()};
     for (size_t i = 0; i < a.customers().size(); ++i) {
         QCOMPARE(a.customers()[i].x, b.customers()[i].x);
         QCOMPARE(a.customers()[i].target_x, b.customers()[i].target_x);
@@ -693,7 +694,7 @@ void TestDiorama::particles_move_only_in_rain_snow_and_autumn()
     DioramaFixture f;
     f.game().weather = weather;
     f.game().season = season;
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     d.show();
     const auto before = d.particles();
     f.run_frames(10.0);
@@ -710,7 +711,7 @@ void TestDiorama::particles_move_only_in_rain_snow_and_autumn()
 void TestDiorama::cat_meows_on_its_timer()
 {
     DioramaFixture f;
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     d.show();
     f.run_frames(4.4);
     QCOMPARE(d.cat_meow_shown(), 0.0);
@@ -756,7 +757,7 @@ void TestDiorama::hit_testing()
     DioramaFixture f;
     if (event)
         f.game().active_event = event_of("veresiye");
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     if (visiting)
         d.set_visiting_mode(true, QVariantMap{{"active_branch", "mahalle"}});
     d.show();
@@ -775,7 +776,7 @@ void TestDiorama::hit_testing()
 void TestDiorama::tapped_crate_bounces_and_settles()
 {
     DioramaFixture f;
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     d.show();
     paint(d);
     QSignalSpy crates(&d, &ShopDiorama::crate_tapped);
@@ -800,7 +801,7 @@ void TestDiorama::resolved_event_stays_tappable_until_the_next_snapshot()
 {
     DioramaFixture f;
     f.game().active_event = event_of("tahsildar");
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     d.show();
     paint(d);
     QSignalSpy figures(&d, &ShopDiorama::event_npc_tapped);
@@ -818,7 +819,7 @@ void TestDiorama::resolved_event_stays_tappable_until_the_next_snapshot()
 void TestDiorama::every_press_is_taken()
 {
     DioramaFixture f;
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     paint(d);
     for (const auto button : {Qt::LeftButton, Qt::RightButton}) {
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(600, 380), QPointF(600, 380), button, button, {});
@@ -853,7 +854,7 @@ void TestDiorama::awning_colour()
     DioramaFixture f;
     f.game().weather = QStringLiteral("cloudy"); // no sun rays over the probe
     f.game().equipped_cosmetics[QStringLiteral("awning")] = awning;
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     d.set_branch(branch);
     DioramaTestAccess::clear_floor(d);
     const QImage image = paint(d, QSize(540, 310));
@@ -877,7 +878,7 @@ void TestDiorama::station_snow_strip()
     QFETCH(QColor, expected);
     DioramaFixture f;
     f.game().weather = weather;
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     d.set_branch(QStringLiteral("istasyon"));
     DioramaTestAccess::clear_floor(d);
     // The beam runs from 0.245 h (76 px at 310) for 12 px; the strip covers its top 5 px.
@@ -905,7 +906,7 @@ void TestDiorama::crate_tag_border()
     DioramaFixture f;
     f.game().weather = QStringLiteral("cloudy");
     f.branch("mahalle").upgrades.set(QStringLiteral("meyve"), level);
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     DioramaTestAccess::clear_floor(d);
     // Crate 0 at 800 × 400: centre x 98, so its 38 px tag spans x 79..117 from y 284.
     const QImage image = paint(d);
@@ -921,7 +922,7 @@ void TestDiorama::registers_of_dozing_cashiers()
     DioramaFixture f;
     f.game().weather = QStringLiteral("cloudy");
     f.branch("mahalle").morale = 39.9;
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     DioramaTestAccess::clear_floor(d);
     QCOMPARE(d.snapshot().register_count, 1);
     const QImage image = paint(d);
@@ -937,7 +938,7 @@ void TestDiorama::registers_of_dozing_cashiers()
 void TestDiorama::tiny_widget_paints_nothing()
 {
     DioramaFixture f;
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     d.setMinimumSize(0, 0);
     const QImage image = paint(d, QSize(9, 40));
     for (int y = 0; y < image.height(); ++y)
@@ -961,7 +962,7 @@ void TestDiorama::repaint_is_identical()
     QFETCH(QImage::Format, format);
     DioramaFixture f;
     f.game().weather = QStringLiteral("snowy");
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     const auto paint_on_screen = [&] { return paint(d, PROBE_SIZE, format); };
     const QImage first = paint_on_screen();
     const QImage second = paint_on_screen();
@@ -985,7 +986,7 @@ void TestDiorama::a_drawn_change_paints_anew()
     // Two paints leave a kept picture; whatever changes the scene must not be hidden by it.
     QFETCH(QString, change);
     DioramaFixture f;
-    ShopDiorama d;
+    ShopDiorama d{f.ui()};
     d.show();
     const auto paint_on_screen = [&d] { return paint(d, PROBE_SIZE, QImage::Format_ARGB32_Premultiplied); };
     paint_on_screen();

@@ -30,6 +30,7 @@ struct MapFixture {
         services = std::make_unique<Services>(options);
     }
 
+    UiServices ui() const { return UiServices::of(services.get()); }
     GameState& game() const { return *services->game(); }
     void open(const QString& id) const { game().find_branch(id)->unlocked = true; }
     void run_frames(double seconds, double step = 1.0 / 60.0) const
@@ -125,7 +126,7 @@ void TestMap::pulls_the_branches()
     f.game().current_branch_id = current;
     // The neighbourhood always counts as open.
     f.game().find_branch(QStringLiteral("mahalle"))->unlocked = false;
-    BranchesMap map;
+    BranchesMap map{f.ui()};
     map.refresh_map();
     QCOMPARE(map.current_id(), current);
     for (const BranchesMap::BranchPin& pin : BranchesMap::BRANCH_ORDER) {
@@ -137,7 +138,7 @@ void TestMap::pulls_the_branches()
 
 void TestMap::without_services()
 {
-    BranchesMap map;
+    BranchesMap map{UiServices{}};
     map.refresh_map();
     QCOMPARE(map.current_id(), QStringLiteral("mahalle"));
     QVERIFY(map.is_unlocked(QStringLiteral("mahalle")));
@@ -155,7 +156,7 @@ void TestMap::pulls_when_first_shown_and_on_theme_changes()
     MapFixture f;
     f.services->theme()->set_dark(true);
     f.services->i18n()->set_language(QStringLiteral("en"));
-    BranchesMap map;
+    BranchesMap map{f.ui()};
     QVERIFY(!map.is_dark());
     map.show();
     QVERIFY(map.is_dark());
@@ -185,7 +186,7 @@ void TestMap::pin_selection()
     QFETCH(QPoint, press);
     QFETCH(QString, selected);
     MapFixture f;
-    BranchesMap map;
+    BranchesMap map{f.ui()};
     map.show();
     paint(map);
     QSignalSpy spy(&map, &BranchesMap::branch_selected);
@@ -202,7 +203,7 @@ void TestMap::pin_selection()
 void TestMap::tapped_pin_pops_only_while_visible()
 {
     MapFixture f;
-    BranchesMap map;
+    BranchesMap map{f.ui()};
     map.show();
     paint(map);
     QTest::mouseClick(&map, Qt::LeftButton, {}, ISTASYON);
@@ -220,7 +221,7 @@ void TestMap::tapped_pin_pops_only_while_visible()
 void TestMap::every_press_is_taken()
 {
     MapFixture f;
-    BranchesMap map;
+    BranchesMap map{f.ui()};
     paint(map);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(250, 230), QPointF(250, 230), Qt::LeftButton, Qt::LeftButton, {});
     press.ignore();
@@ -257,7 +258,7 @@ void TestMap::pin_fills()
     f.services->theme()->set_dark(dark);
     if (bazaar_open)
         f.open(QStringLiteral("carsi"));
-    BranchesMap map;
+    BranchesMap map{f.ui()};
     map.refresh_map();
     const QImage image = paint(map);
     EXPECT_PIXEL(image, probe, expected);
@@ -266,7 +267,7 @@ void TestMap::pin_fills()
 void TestMap::theme_change_recolours_the_land()
 {
     MapFixture f;
-    BranchesMap map;
+    BranchesMap map{f.ui()};
     map.show();
     EXPECT_PIXEL(paint(map), QPoint(15, 125), QColor(0xE7, 0xEE, 0xDB));
     f.services->theme()->toggle_theme();
@@ -278,7 +279,7 @@ void TestMap::theme_change_recolours_the_land()
 void TestMap::tiny_widget_paints_nothing()
 {
     MapFixture f;
-    BranchesMap map;
+    BranchesMap map{f.ui()};
     map.setMinimumSize(0, 0);
     const QImage image = paint(map, QSize(200, 9));
     for (int y = 0; y < image.height(); ++y)

@@ -44,6 +44,7 @@ struct ThemeScope {
         services = std::make_unique<Services>(options);
         services->theme()->set_dark(dark);
     }
+    UiServices ui() const { return UiServices::of(services.get()); }
     QColor color(const char* token) const
     {
         return QColor::fromRgba(services->theme()->get_color(QString::fromLatin1(token)));
@@ -195,17 +196,17 @@ void TestWidgets::minimum_sizes_data()
     QTest::addColumn<WidgetFactory>("make");
     QTest::addColumn<QSize>("expected");
 
-    QTest::newRow("awning") << WidgetFactory([] { return new AwningStrip; }) << QSize(0, 34);
+    QTest::newRow("awning") << WidgetFactory([] { return new AwningStrip(UiServices{}); }) << QSize(0, 34);
     QTest::newRow("awning of the main screen") << WidgetFactory([] {
-        auto* strip = new AwningStrip;
+        auto* strip = new AwningStrip(UiServices{});
         strip->set_stripe_count(13);
         strip->set_stripe_height(18);
         return strip;
     }) << QSize(0, 30);
-    QTest::newRow("morale gauge") << WidgetFactory([] { return new MoraleGauge; }) << QSize(96, 96);
+    QTest::newRow("morale gauge") << WidgetFactory([] { return new MoraleGauge(UiServices{}); }) << QSize(96, 96);
     QTest::newRow("price bar") << WidgetFactory([] { return new PriceGradientBar; }) << QSize(0, 12);
     QTest::newRow("wheel") << WidgetFactory([] { return new LuckyWheelCanvas; }) << QSize(248, 248);
-    QTest::newRow("sparkline") << WidgetFactory([] { return new Sparkline; }) << QSize(96, 36);
+    QTest::newRow("sparkline") << WidgetFactory([] { return new Sparkline(UiServices{}); }) << QSize(96, 36);
 }
 
 void TestWidgets::minimum_sizes()
@@ -219,8 +220,8 @@ void TestWidgets::minimum_sizes()
 void TestWidgets::widgets_ignore_pointer()
 {
     const std::unique_ptr<QWidget> widgets[] = {
-        std::make_unique<AwningStrip>(), std::make_unique<MoraleGauge>(), std::make_unique<PriceGradientBar>(),
-        std::make_unique<LuckyWheelCanvas>(), std::make_unique<Sparkline>(),
+        std::make_unique<AwningStrip>(UiServices{}), std::make_unique<MoraleGauge>(UiServices{}), std::make_unique<PriceGradientBar>(),
+        std::make_unique<LuckyWheelCanvas>(), std::make_unique<Sparkline>(UiServices{}),
     };
     for (const auto& widget : widgets)
         QVERIFY2(widget->testAttribute(Qt::WA_TransparentForMouseEvents), widget->metaObject()->className());
@@ -249,7 +250,7 @@ void TestWidgets::awning_stripes()
     std::unique_ptr<ThemeScope> scope;
     if (theme >= 0)
         scope = std::make_unique<ThemeScope>(theme == 1);
-    AwningStrip strip;
+    AwningStrip strip{scope ? scope->ui() : UiServices{}};
     strip.set_stripe_count(4);
     strip.set_colors(Qt::red, Qt::blue); // replaced from the palette once shown with a theme
     if (!scope)
@@ -272,7 +273,7 @@ void TestWidgets::awning_stripes()
 void TestWidgets::awning_follows_theme_changes()
 {
     ThemeScope scope(false);
-    AwningStrip strip;
+    AwningStrip strip{scope.ui()};
     strip.resize(440, 34);
     strip.show();
     QCOMPARE(strip.color_b(), scope.color("awning_b"));
@@ -290,7 +291,7 @@ void TestWidgets::awning_follows_theme_changes()
 
 void TestWidgets::awning_draws_at_least_four_stripes()
 {
-    AwningStrip strip;
+    AwningStrip strip{UiServices{}};
     strip.set_stripe_count(2);
     const QImage image = paint(strip, QSize(400, 34));
     for (int i = 0; i < 4; ++i)
@@ -326,7 +327,7 @@ void TestWidgets::morale_bands()
     QFETCH(QColor, ring);
     QFETCH(Mouth, mouth);
 
-    MoraleGauge gauge;
+    MoraleGauge gauge{UiServices{}};
     gauge.set_morale(input);
     QCOMPARE(gauge.morale_pct(), stored);
     QCOMPARE(gauge.value_text(), text);
@@ -376,7 +377,7 @@ void TestWidgets::morale_progress_arc()
     QFETCH(double, angle);
     QFETCH(bool, on_arc);
 
-    MoraleGauge gauge;
+    MoraleGauge gauge{UiServices{}};
     gauge.set_morale(morale);
     const QImage image = paint(gauge, QSize(400, 400));
     const QPoint probe = on_circle(QPointF(200, 200), 191, angle);
@@ -403,7 +404,7 @@ void TestWidgets::morale_themed_colours()
     QFETCH(QString, ring_token);
 
     ThemeScope scope(dark);
-    MoraleGauge gauge;
+    MoraleGauge gauge{scope.ui()};
     gauge.set_morale(morale);
     QCOMPARE(gauge.ring_color(), scope.color(ring_token.toLatin1().constData()));
     QCOMPARE(gauge.track_color(), scope.color("border"));
@@ -627,7 +628,7 @@ void TestWidgets::sparkline_series_colours()
     std::unique_ptr<ThemeScope> scope;
     if (theme >= 0)
         scope = std::make_unique<ThemeScope>(theme == 1);
-    Sparkline spark;
+    Sparkline spark{scope ? scope->ui() : UiServices{}};
     spark.set_series({4, 7}, positive);
     QCOMPARE(spark.line_color(), line);
     QVERIFY(near(spark.grid_color(), grid, 1));
@@ -659,7 +660,7 @@ void TestWidgets::sparkline_paint()
     QFETCH(QList<double>, stored);
     QFETCH(QList<QPoint>, on_line);
 
-    Sparkline spark;
+    Sparkline spark{UiServices{}};
     spark.set_series(series, true);
     QCOMPARE(spark.points(), stored);
     const QImage image = paint(spark, QSize(96, 36), Qt::white);
@@ -727,7 +728,7 @@ void TestWidgets::hostile_figures_paint_quickly_data()
     const QPoint none(-1, -1);
     const auto spark = [](QList<double> series) {
         return WidgetFactory([series] {
-            auto* widget = new Sparkline;
+            auto* widget = new Sparkline(UiServices{});
             widget->set_series(series, true);
             return widget;
         });
@@ -743,7 +744,7 @@ void TestWidgets::hostile_figures_paint_quickly_data()
     for (double figure : {NaN, INF, -INF, 1e308, -1e308}) {
         const QString what = QString::number(figure);
         QTest::addRow("morale %s", qPrintable(what)) << WidgetFactory([figure] {
-            auto* gauge = new MoraleGauge;
+            auto* gauge = new MoraleGauge(UiServices{});
             gauge->set_morale(figure);
             return gauge;
         }) << QSize(96, 96) << none;

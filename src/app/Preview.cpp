@@ -181,7 +181,7 @@ int render(const Request& request)
     // the game itself stands still.
     QImage image;
     if (diorama) {
-        ShopDiorama scene;
+        ShopDiorama scene{UiServices::of(&services)};
         scene.set_branch(request.branch.isEmpty() ? game.current_branch_id : request.branch);
         scene.setFixedSize(size);
         scene.show();
@@ -189,7 +189,7 @@ int render(const Request& request)
             scene.process_frame(std::min(FRAME, request.time - t));
         image = grab(scene);
     } else {
-        BranchesMap scene;
+        BranchesMap scene{UiServices::of(&services)};
         scene.setFixedSize(size);
         scene.show();
         scene.refresh_map();

@@ -5,9 +5,9 @@
 #include "core/GameState.h"
 #include "core/OnlineManager.h"
 #include "core/OtaManager.h"
-#include "core/Services.h"
 #include "ui/kit/AssetImages.h"
 #include "ui/kit/ColorMath.h"
+#include "ui/kit/DesignColors.h"
 #include "ui/kit/UIHelpers.h"
 #include "ui/kit/UiLabel.h"
 #include "ui/kit/UiProgressBar.h"
@@ -18,12 +18,11 @@
 #include <QPainter>
 #include <QPixmap>
 
-
 namespace {
 
 struct BootStyle {
     QColor background{0x1C, 0x57, 0x3A};
-    QColor gold{0xF2, 0xC9, 0x4C};
+    QColor gold = DesignColors::GOLD;
     QColor subtitle{0xE8, 0xEF, 0xE2};
     QColor status{0xCF, 0xE0, 0xD5};
     QColor track = with_alpha(Qt::black, 0.25);
@@ -55,9 +54,9 @@ QPixmap icon_pixmap(const QImage& image, double device_pixel_ratio)
     return pixmap;
 }
 
-UiLabel* centred_label(const QString& key, int px, const QColor& col, bool bold_look = false)
+UiLabel* centred_label(const UiServices& ui, const QString& key, int px, const QColor& col, bool bold_look = false)
 {
-    UiLabel* label = UIHelpers::make_label(UIHelpers::tr_text(key), px, col, bold_look);
+    UiLabel* label = UIHelpers::make_label(ui.text(key), px, col, bold_look);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     label->setWordWrap(true);
     return label;
@@ -68,7 +67,7 @@ UiLabel* centred_label(const QString& key, int px, const QColor& col, bool bold_
 Boot::Boot(const UiServices& ui, QWidget* parent) : QWidget(parent), ui_(ui)
 {
     build();
-    if (FrameDriver* frames = service<FrameDriver>())
+    if (FrameDriver* frames = ui_.frames)
         connect(frames, &FrameDriver::frame, this, &Boot::process_frame);
     run_start_sequence();
 }
@@ -87,8 +86,8 @@ void Boot::build()
     icon_->setAlignment(Qt::AlignCenter);
     column->addWidget(icon_, 0, Qt::AlignHCenter);
 
-    column->addWidget(centred_label(QStringLiteral("app_title"), STYLE.title_px, STYLE.gold, true));
-    column->addWidget(centred_label(QStringLiteral("app_subtitle"), STYLE.subtitle_px, STYLE.subtitle));
+    column->addWidget(centred_label(ui_, QStringLiteral("app_title"), STYLE.title_px, STYLE.gold, true));
+    column->addWidget(centred_label(ui_, QStringLiteral("app_subtitle"), STYLE.subtitle_px, STYLE.subtitle));
 
     // A widget rather than a layout spacing, so the column's gaps lie on both sides of it.
     auto* spacer = new QWidget(this);
@@ -99,7 +98,7 @@ void Boot::build()
     progress_bar_->setFixedWidth(STYLE.bar_width);
     column->addWidget(progress_bar_, 0, Qt::AlignHCenter);
 
-    status_label_ = centred_label(QStringLiteral("boot_loading"), STYLE.status_px, STYLE.status);
+    status_label_ = centred_label(ui_, QStringLiteral("boot_loading"), STYLE.status_px, STYLE.status);
     column->addWidget(status_label_);
     column->addStretch(1);
 
@@ -116,15 +115,15 @@ void Boot::build()
 
 void Boot::set_step(const QString& status_key, double bar_value)
 {
-    status_label_->setText(UIHelpers::tr_text(status_key));
+    status_label_->setText(ui_.text(status_key));
     progress_bar_->set_value(bar_value);
 }
 
 void Boot::run_start_sequence()
 {
-    OtaManager* ota = service<OtaManager>();
-    OnlineManager* online = service<OnlineManager>();
-    GameState* game = service<GameState>();
+    OtaManager* ota = ui_.ota;
+    OnlineManager* online = ui_.online;
+    GameState* game = ui_.game;
 
     // 1: everything loaded from here on sees the installed pack's files.
     set_step(QStringLiteral("boot_ota_mount"), 25);

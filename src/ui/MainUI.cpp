@@ -5,7 +5,6 @@
 #include "core/GameState.h"
 #include "core/I18n.h"
 #include "core/OnlineManager.h"
-#include "core/Services.h"
 #include "core/ThemeManager.h"
 #include "ui/kit/AwningStrip.h"
 #include "ui/screens/HudPanel.h"
@@ -16,7 +15,6 @@
 #include "ui/screens/TabDefs.h"
 #include "ui/screens/TabScreen.h"
 #include "ui/screens/Toast.h"
-#include "ui/kit/UIHelpers.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -82,7 +80,7 @@ MainUI::~MainUI()
 
 void MainUI::build()
 {
-    bg_ = UIHelpers::color(QStringLiteral("bg"), STYLE.bg_fallback);
+    bg_ = ui_.color(Palette::Bg, STYLE.bg_fallback);
 
     // The column: the scroll area first, so the header's shadow falls over the scrolled tabs, and
     // the awning last, over the top edge of the header.
@@ -106,21 +104,21 @@ void MainUI::build()
 
     hud_ = new HudPanel(ui_, this);
     connect(hud_, &HudPanel::apple_pressed, this, [this] {
-        UIHelpers::sfx(QStringLiteral("click"));
+        ui_.play(QStringLiteral("click"));
         switch_tab(TAB_STORE);
     });
     connect(hud_, &HudPanel::settings_pressed, this, [this] {
-        UIHelpers::sfx(QStringLiteral("click"));
+        ui_.play(QStringLiteral("click"));
         open_modal(QStringLiteral("settings"));
     });
 
-    awning_ = new AwningStrip(this);
+    awning_ = new AwningStrip(ui_, this);
     awning_->set_stripe_count(STYLE.awning_stripes);
     awning_->set_stripe_height(STYLE.awning_stripe_height);
 
     nav_ = new NavBar(ui_, this);
     connect(nav_, &NavBar::item_pressed, this, [this](int index) {
-        UIHelpers::sfx(QStringLiteral("click"));
+        ui_.play(QStringLiteral("click"));
         switch_tab(index);
     });
 
@@ -134,7 +132,7 @@ void MainUI::build()
 
 void MainUI::subscribe()
 {
-    if (GameState* game = service<GameState>()) {
+    if (GameState* game = ui_.game) {
         connect(game, &GameState::state_changed, this, [this] {
             refresh_hud();
             tabs_[active_tab_]->refresh_dynamic();
@@ -142,24 +140,24 @@ void MainUI::subscribe()
         connect(game, &GameState::toast_requested, this, &MainUI::show_toast);
         connect(game, &GameState::offline_earnings_ready, this, &MainUI::on_offline_earnings);
     }
-    if (ThemeManager* theme = service<ThemeManager>())
+    if (ThemeManager* theme = ui_.theme)
         connect(theme, &ThemeManager::theme_changed, this, &MainUI::rebuild_all_text);
-    if (I18n* i18n = service<I18n>())
+    if (I18n* i18n = ui_.i18n)
         connect(i18n, &I18n::language_changed, this, &MainUI::rebuild_all_text);
-    if (GameConfig* config = service<GameConfig>())
+    if (GameConfig* config = ui_.config)
         connect(config, &GameConfig::config_updated, this, &MainUI::rebuild_all_text);
-    if (FrameDriver* frames = service<FrameDriver>())
+    if (FrameDriver* frames = ui_.frames)
         connect(frames, &FrameDriver::frame, this, &MainUI::process_frame);
 }
 
 void MainUI::start()
 {
-    GameState* game = service<GameState>();
+    GameState* game = ui_.game;
     if (screenshot_mode()) {
         // The tour shows the game's screens, not the first-run dialog.
         if (game)
             game->has_completed_welcome = true;
-        tour_ = new ScreenshotTour(*this, screenshot_dir_, this);
+        tour_ = new ScreenshotTour(*this, ui_, screenshot_dir_, this);
         tour_->start();
         return;
     }
@@ -218,7 +216,7 @@ void MainUI::switch_tab(int index)
     nav_->set_active(active_tab_);
     screen->refresh_dynamic();
     if (active_tab_ == TAB_HAL) {
-        if (OnlineManager* online = service<OnlineManager>())
+        if (OnlineManager* online = ui_.online)
             online->refresh_all();
         if (screen->has_refresh_sub())
             screen->refresh_sub();
@@ -239,13 +237,13 @@ void MainUI::refresh_hud()
     if (!hud_)
         return;
     hud_->refresh();
-    if (const GameState* game = service<GameState>())
+    if (const GameState* game = ui_.game)
         nav_->set_badges(game->get_pending_notification_counts());
 }
 
 void MainUI::rebuild_all_text()
 {
-    bg_ = UIHelpers::color(QStringLiteral("bg"), STYLE.bg_fallback);
+    bg_ = ui_.color(Palette::Bg, STYLE.bg_fallback);
     update();
     hud_->rebuild();
     nav_->rebuild_look();

@@ -4,7 +4,6 @@
 #include "core/FrameDriver.h"
 #include "core/GameState.h"
 #include "core/OnlineManager.h"
-#include "core/Services.h"
 #include "core/ThemeManager.h"
 #include "ui/MainUI.h"
 #include "ui/screens/TabDefs.h"
@@ -16,8 +15,8 @@
 #include <QPixmap>
 #include <QtDebug>
 
-ScreenshotTour::ScreenshotTour(MainUI& ui, const QString& dir, QObject* parent)
-    : QObject(parent), ui_(ui), dir_(dir)
+ScreenshotTour::ScreenshotTour(MainUI& ui, const UiServices& services, const QString& dir, QObject* parent)
+    : QObject(parent), ui_(ui), services_(services), dir_(dir)
 {
 }
 
@@ -29,7 +28,7 @@ bool ScreenshotTour::start()
     running_ = true;
     if (!QDir().mkpath(dir_))
         qWarning("Screenshot tour: cannot create %s", qPrintable(dir_));
-    FrameDriver* frames = service<FrameDriver>();
+    FrameDriver* frames = services_.frames;
     if (!frames) {
         finish();
         return true;
@@ -43,15 +42,15 @@ void ScreenshotTour::begin_step()
 {
     const Step& step = STEPS[step_];
     // A change of theme rebuilds the whole screen before the tab is selected.
-    if (ThemeManager* theme = service<ThemeManager>())
+    if (ThemeManager* theme = services_.theme)
         theme->set_dark(step.dark);
     ui_.switch_tab(step.tab);
     waited_ = 0;
     frames_left_ = SETTLE_FRAMES;
     phase_ = Phase::Settle;
     if (step.tab == TAB_HAL) {
-        if (OnlineManager* online = service<OnlineManager>()) {
-            const GameState* game = service<GameState>();
+        if (OnlineManager* online = services_.online) {
+            const GameState* game = services_.game;
             online->ensure_session(game ? game->shop_name : QString());
         }
         phase_ = Phase::HallWait;

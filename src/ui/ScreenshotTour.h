@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/UiServices.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -32,7 +34,7 @@ public:
     static constexpr double HALL_WAIT = 0.8;
     static constexpr int SETTLE_FRAMES = 4;
 
-    ScreenshotTour(MainUI& ui, const QString& dir, QObject* parent = nullptr);
+    ScreenshotTour(MainUI& ui, const UiServices& services, const QString& dir, QObject* parent = nullptr);
 
     // Runs the tour once; false when it has already been started.
     bool start();
@@ -48,6 +50,7 @@ private:
     void finish();
 
     MainUI& ui_;
+    const UiServices services_;
     QString dir_;
     bool started_ = false;
     bool running_ = false;

@@ -3,7 +3,6 @@
 #include "core/FrameDriver.h"
 #include "core/GameState.h"
 #include "core/I18n.h"
-#include "core/Services.h"
 #include "core/ThemeManager.h"
 
 #include <QMouseEvent>
@@ -37,14 +36,15 @@ int pin_index(const QString& id)
 
 } // namespace
 
-BranchesMap::BranchesMap(QWidget* parent)
+BranchesMap::BranchesMap(const UiServices& ui, QWidget* parent)
     : QWidget(parent)
+    , ui_(ui)
 {
     setMinimumSize(MIN_SIZE);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    if (FrameDriver* frames = service<FrameDriver>())
+    if (FrameDriver* frames = ui_.frames)
         connect(frames, &FrameDriver::frame, this, &BranchesMap::process_frame);
-    if (ThemeManager* theme = service<ThemeManager>())
+    if (ThemeManager* theme = ui_.theme)
         connect(theme, &ThemeManager::theme_changed, this, &BranchesMap::refresh_map);
 }
 
@@ -67,14 +67,14 @@ double BranchesMap::pin_bounce(const QString& branch_id) const
 
 void BranchesMap::refresh_map()
 {
-    if (const ThemeManager* theme = service<ThemeManager>())
+    if (const ThemeManager* theme = ui_.theme)
         dark_ = theme->is_dark();
-    if (const I18n* i18n = service<I18n>())
+    if (const I18n* i18n = ui_.i18n)
         language_ = i18n->lang();
 
     unlocked_ = {true, false, false, false};
     current_id_ = QStringLiteral("mahalle");
-    if (const GameState* game = service<GameState>()) {
+    if (const GameState* game = ui_.game) {
         current_id_ = game->current_branch_id;
         for (size_t i = 0; i < BRANCH_ORDER.size(); ++i)
             if (const BranchState* branch = game->find_branch(QLatin1String(BRANCH_ORDER[i].id)))
@@ -173,7 +173,7 @@ BranchesMap::Palette BranchesMap::palette() const
     }
 
     // Borrowed from the theme at each paint; fixed values stand in without the theme service.
-    const ThemeManager* theme = service<ThemeManager>();
+    const ThemeManager* theme = ui_.theme;
     const auto token = [theme](const char* name, QRgb fallback) {
         return theme ? QColor::fromRgba(theme->get_color(QLatin1String(name))) : hex(fallback);
     };

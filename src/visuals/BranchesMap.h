@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/UiServices.h"
 #include "visuals/ScenePainter.h"
 
 #include <QColor>
@@ -36,7 +37,7 @@ public:
     static constexpr double TAP_RADIUS = 28.0;
     static constexpr QSize MIN_SIZE{300, 210};
 
-    explicit BranchesMap(QWidget* parent = nullptr);
+    explicit BranchesMap(const UiServices& ui, QWidget* parent = nullptr);
     ~BranchesMap() override;
 
     // Pulls the branches, language and theme, and repaints.
@@ -103,4 +104,5 @@ private:
     double w_ = 0;
     double h_ = 0;
     ScenePainter pen_;
+    const UiServices ui_;
 };

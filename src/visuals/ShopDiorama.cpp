@@ -3,7 +3,6 @@
 #include "core/FrameDriver.h"
 #include "core/GameState.h"
 #include "core/I18n.h"
-#include "core/Services.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,8 +44,9 @@ QStringList lower_case(const QStringList& list)
 
 } // namespace
 
-ShopDiorama::ShopDiorama(QWidget* parent)
+ShopDiorama::ShopDiorama(const UiServices& ui, QWidget* parent)
     : QWidget(parent)
+    , ui_(ui)
 {
     setMinimumSize(MIN_SIZE);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -57,7 +57,7 @@ ShopDiorama::ShopDiorama(QWidget* parent)
     build_particles();
     build_customers();
     take_snapshot();
-    if (FrameDriver* frames = service<FrameDriver>())
+    if (FrameDriver* frames = ui_.frames)
         connect(frames, &FrameDriver::frame, this, &ShopDiorama::process_frame);
     update();
 }
@@ -142,7 +142,7 @@ void ShopDiorama::spawn_sale_popup(double amount)
     if (popups_.size() >= size_t(POPUP_LIMIT))
         popups_.erase(popups_.begin());
 
-    const I18n* i18n = service<I18n>();
+    const I18n* i18n = ui_.i18n;
     const PopupLook look = popup_look(amount);
     SalePopup popup;
     popup.text = QStringLiteral("+") + (i18n ? i18n->format_money(amount) : local_money_text(amount));
@@ -183,7 +183,7 @@ QRectF ShopDiorama::crate_hit_rect(int slot) const
 void ShopDiorama::take_snapshot()
 {
     const DioramaSnapshot before = snap_;
-    if (const I18n* i18n = service<I18n>())
+    if (const I18n* i18n = ui_.i18n)
         snap_.language = i18n->lang();
     snap_.crates = DEFAULT_CRATES;
     if (visiting_) {
@@ -199,7 +199,7 @@ void ShopDiorama::take_snapshot()
 void ShopDiorama::take_visiting_snapshot()
 {
     // The visited shop stands under the viewer's own sky.
-    if (const GameState* game = service<GameState>()) {
+    if (const GameState* game = ui_.game) {
         snap_.weather = game->weather;
         snap_.season = game->season;
     }
@@ -239,7 +239,7 @@ void ShopDiorama::take_visiting_snapshot()
 
 void ShopDiorama::take_game_snapshot()
 {
-    const GameState* game = service<GameState>();
+    const GameState* game = ui_.game;
     if (!game) {
         snap_.morale = WITHOUT_GAME.morale;
         snap_.price_policy = 1.0;
@@ -275,7 +275,7 @@ void ShopDiorama::process_frame(double delta)
     if (!isVisible())
         return;
     if (appeared_in_frame_) {
-        const FrameDriver* frames = service<FrameDriver>();
+        const FrameDriver* frames = ui_.frames;
         const bool same_frame = frames && frames->frame_count() == appeared_in_frame_;
         appeared_in_frame_ = 0;
         if (same_frame)
@@ -442,7 +442,7 @@ void ShopDiorama::paintEvent(QPaintEvent*)
 void ShopDiorama::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (const FrameDriver* frames = service<FrameDriver>(); frames && frames->in_frame())
+    if (const FrameDriver* frames = ui_.frames; frames && frames->in_frame())
         appeared_in_frame_ = frames->frame_count();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Random.h"
 #include "ui/kit/RepeatPaint.h"
+#include "ui/kit/UiServices.h"
 #include "visuals/DioramaModel.h"
 #include "visuals/DioramaScene.h"
 #include "visuals/ScenePainter.h"
@@ -39,7 +40,7 @@ public:
     static constexpr double CRATE_HIT_MARGIN = 6.0;
     static constexpr QSize MIN_SIZE{320, 290};
 
-    explicit ShopDiorama(QWidget* parent = nullptr);
+    explicit ShopDiorama(const UiServices& ui, QWidget* parent = nullptr);
     ~ShopDiorama() override;
 
     // The branch whose backdrop, props and upgrades are drawn; empty means "mahalle". A new id
@@ -132,4 +133,5 @@ private:
     quint64 revision_ = 0;
     quint64 appeared_in_frame_ = 0; // 0: not during a frame
     RepeatPaint<PictureKey> picture_;
+    const UiServices ui_;
 };

@@ -1,6 +1,5 @@
 #include "ui/kit/AwningStrip.h"
 
-#include "core/Services.h"
 #include "core/ThemeManager.h"
 #include "ui/kit/ColorMath.h"
 
@@ -49,13 +48,14 @@ void add_scallop(QPolygonF& polygon, QPointF centre, double rx, double ry)
 
 } // namespace
 
-AwningStrip::AwningStrip(QWidget* parent)
+AwningStrip::AwningStrip(const UiServices& ui, QWidget* parent)
     : QWidget(parent)
     , stripe_count_(STYLE.stripe_count)
     , stripe_height_(STYLE.stripe_height)
     , color_a_(STYLE.color_a)
     , color_b_(STYLE.color_b)
     , shadow_color_(STYLE.shadow)
+    , ui_(ui)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setMinimumSize(0, int(std::ceil(stripe_height_ + STYLE.extra_height)));
@@ -84,7 +84,7 @@ void AwningStrip::set_colors(const QColor& a, const QColor& b)
 void AwningStrip::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (ThemeManager* theme = service<ThemeManager>()) {
+    if (ThemeManager* theme = ui_.theme) {
         // A unique connection subscribes once however often the strip is shown again.
         connect(theme, &ThemeManager::theme_changed, this, &AwningStrip::apply_theme, Qt::UniqueConnection);
         apply_theme();
@@ -93,9 +93,8 @@ void AwningStrip::showEvent(QShowEvent* event)
 
 void AwningStrip::apply_theme()
 {
-    if (ThemeManager* theme = service<ThemeManager>())
-        set_colors(QColor::fromRgba(theme->get_color(QStringLiteral("awning_a"))),
-                   QColor::fromRgba(theme->get_color(QStringLiteral("awning_b"))));
+    if (ui_.theme)
+        set_colors(ui_.color(Palette::AwningA), ui_.color(Palette::AwningB));
 }
 
 void AwningStrip::paintEvent(QPaintEvent*)
@@ -105,8 +104,7 @@ void AwningStrip::paintEvent(QPaintEvent*)
     // The strip changes with its size and colours only, and is covered by every full repaint of the
     // screen: from its second paint on it is copied from a picture. Its first paint draws straight
     // onto the screen, which costs less than making the picture and copying it.
-    const ThemeManager* theme = service<ThemeManager>();
-    const QColor header = theme ? QColor::fromRgba(theme->get_color(QStringLiteral("header_bg"))) : STYLE.header_bg;
+    const QColor header = ui_.color(Palette::HeaderBg, STYLE.header_bg);
     const PictureKey key{size(), devicePixelRatioF(), color_a_, color_b_, header, stripe_count_, stripe_height_};
     QPainter painter(this);
     picture_.paint(painter, key, size(), key.dpr, [&](QPainter& target) { draw(target, header); });

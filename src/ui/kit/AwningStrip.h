@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/RepeatPaint.h"
+#include "ui/kit/UiServices.h"
 
 #include <QColor>
 #include <QImage>
@@ -16,7 +17,7 @@ class AwningStrip : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AwningStrip(QWidget* parent = nullptr);
+    explicit AwningStrip(const UiServices& ui, QWidget* parent = nullptr);
 
     // Settings the owner makes before the strip is shown; the minimum height is stripe_height + 12.
     void set_stripe_count(int count);
@@ -51,4 +52,5 @@ private:
     QColor color_b_;
     QColor shadow_color_;
     RepeatPaint<PictureKey> picture_;
+    const UiServices ui_;
 };

@@ -1,7 +1,5 @@
 #include "ui/kit/MoraleGauge.h"
 
-#include "core/Services.h"
-#include "core/ThemeManager.h"
 #include "ui/kit/ColorMath.h"
 
 #include <QPainter>
@@ -62,19 +60,15 @@ QPolygonF arc_points(QPointF centre, double radius, double a0, double a1, int se
     return points;
 }
 
-QColor palette_color(const ThemeManager& theme, const char* token)
-{
-    return QColor::fromRgba(theme.get_color(QString::fromLatin1(token)));
-}
-
 } // namespace
 
-MoraleGauge::MoraleGauge(QWidget* parent)
+MoraleGauge::MoraleGauge(const UiServices& ui, QWidget* parent)
     : QWidget(parent)
     , morale_pct_(STYLE.morale)
     , ring_color_(STYLE.ring)
     , track_color_(STYLE.track)
     , text_color_(STYLE.text)
+    , ui_(ui)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setMinimumSize(STYLE.min_size);
@@ -86,10 +80,10 @@ void MoraleGauge::set_morale(double pct)
     morale_pct_ = std::isnan(pct) ? 0.0 : std::clamp(pct, 0.0, 100.0);
     const bool good = morale_pct_ >= STYLE.ring_good;
     const bool fair = morale_pct_ >= STYLE.ring_fair;
-    if (const ThemeManager* theme = service<ThemeManager>()) {
-        track_color_ = palette_color(*theme, "border");
-        text_color_ = palette_color(*theme, "text");
-        ring_color_ = palette_color(*theme, good ? "accent_green" : fair ? "accent_gold" : "accent_coral");
+    if (ui_.theme) {
+        track_color_ = ui_.color(Palette::Border);
+        text_color_ = ui_.color(Palette::Text);
+        ring_color_ = ui_.color(good ? Palette::AccentGreen : fair ? Palette::AccentGold : Palette::AccentCoral);
     } else {
         ring_color_ = good ? STYLE.ring : fair ? STYLE.ring_gold : STYLE.ring_coral;
     }

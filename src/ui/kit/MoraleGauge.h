@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/UiServices.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -10,7 +12,7 @@ class MoraleGauge : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MoraleGauge(QWidget* parent = nullptr);
+    explicit MoraleGauge(const UiServices& ui, QWidget* parent = nullptr);
 
     // Stores the percentage clamped to 0..100 and picks the colours: from the palette when there is
     // a theme, else the fixed ring colours of the three bands. The gauge does not follow theme
@@ -33,4 +35,5 @@ private:
     QColor ring_color_;
     QColor track_color_;
     QColor text_color_;
+    const UiServices ui_;
 };

@@ -1,7 +1,5 @@
 #include "ui/kit/Sparkline.h"
 
-#include "core/Services.h"
-#include "core/ThemeManager.h"
 #include "ui/kit/ColorMath.h"
 
 #include <QPainter>
@@ -67,11 +65,12 @@ QPolygonF sparkline_points(const QList<double>& values, QSizeF size)
     return line;
 }
 
-Sparkline::Sparkline(QWidget* parent)
+Sparkline::Sparkline(const UiServices& ui, QWidget* parent)
     : QWidget(parent)
     , line_color_(STYLE.rising)
     , fill_color_(STYLE.fill)
     , grid_color_(STYLE.grid)
+    , ui_(ui)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setMinimumSize(STYLE.min_size);
@@ -86,10 +85,9 @@ void Sparkline::set_series(const QList<double>& values, bool positive)
     }
     if (points_.size() == 1)
         points_.append(points_.first());
-    if (const ThemeManager* theme = service<ThemeManager>()) {
-        line_color_ = QColor::fromRgba(
-            theme->get_color(positive ? QStringLiteral("accent_green") : QStringLiteral("accent_coral")));
-        grid_color_ = QColor::fromRgba(theme->get_color(QStringLiteral("border")));
+    if (ui_.theme) {
+        line_color_ = ui_.color(positive ? Palette::AccentGreen : Palette::AccentCoral);
+        grid_color_ = ui_.color(Palette::Border);
     } else {
         line_color_ = positive ? STYLE.rising : STYLE.falling;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/UiServices.h"
+
 #include <QColor>
 #include <QList>
 #include <QPolygonF>
@@ -21,7 +23,7 @@ public:
     // More points than a row's sparkline has pixels would only cost painting time.
     static constexpr qsizetype MAX_POINTS = 256;
 
-    explicit Sparkline(QWidget* parent = nullptr);
+    explicit Sparkline(const UiServices& ui, QWidget* parent = nullptr);
 
     // Copies the finite values, the latest MAX_POINTS of them; a single value is doubled so it draws
     // as a flat line. `positive` picks a rising (green) or falling (coral) line, from the palette
@@ -41,4 +43,5 @@ private:
     QColor line_color_;
     QColor fill_color_;
     QColor grid_color_;
+    const UiServices ui_;
 };

@@ -1,6 +1,6 @@
 #include "ui/kit/UiDropDown.h"
 
-#include "ui/kit/UIHelpers.h"
+#include "ui/kit/UiServices.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -24,12 +24,12 @@ const DropDownStyle STYLE;
 
 } // namespace
 
-UiDropDown::UiDropDown(int font_size, QWidget* parent)
+UiDropDown::UiDropDown(const UiServices& ui, int font_size, QWidget* parent)
     : QComboBox(parent)
-    , fill_(UIHelpers::color(QStringLiteral("surface_alt"), QColor(0xF4, 0xF7, 0xF0)))
-    , border_(UIHelpers::color(QStringLiteral("border"), QColor(0xD4, 0xDF, 0xCC)))
-    , text_(UIHelpers::color(QStringLiteral("text"), QColor(0x1A, 0x2B, 0x22)))
-    , accent_(UIHelpers::color(QStringLiteral("accent_green"), QColor(0x1E, 0x8E, 0x5A)))
+    , fill_(ui.color(Palette::SurfaceAlt, QColor(0xF4, 0xF7, 0xF0)))
+    , border_(ui.color(Palette::Border, QColor(0xD4, 0xDF, 0xCC)))
+    , text_(ui.color(Palette::Text, QColor(0x1A, 0x2B, 0x22)))
+    , accent_(ui.color(Palette::AccentGreen, QColor(0x1E, 0x8E, 0x5A)))
 {
     QFont f = font();
     f.setPixelSize(font_size);

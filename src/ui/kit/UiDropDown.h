@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QComboBox>
 
+struct UiServices;
+
 // A drop-down picker in the look of the text fields, painted by itself: a rounded "surface_alt"
 // body with a 1-pixel "border", the current item's text and a chevron. Its list opens in the same
 // colours. The palette is read when it is made; screens rebuild it on a theme change.
@@ -10,7 +12,7 @@ class UiDropDown : public QComboBox {
     Q_OBJECT
 
 public:
-    explicit UiDropDown(int font_size = 14, QWidget* parent = nullptr);
+    explicit UiDropDown(const UiServices& ui, int font_size = 14, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -2,7 +2,7 @@
 
 #include "ui/kit/Fonts.h"
 
-#include "ui/kit/UIHelpers.h"
+#include "ui/kit/UiServices.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -20,22 +20,23 @@ struct FieldStyle {
 };
 const FieldStyle STYLE;
 
-PanelLook field_look()
+PanelLook field_look(const UiServices& ui)
 {
     PanelLook look;
-    look.fill = UIHelpers::color(QStringLiteral("surface_alt"), QColor(0xF4, 0xF7, 0xF0));
+    look.fill = ui.color(Palette::SurfaceAlt, QColor(0xF4, 0xF7, 0xF0));
     look.radius = STYLE.radius;
     look.pad_h = STYLE.pad_h;
     look.pad_v = STYLE.pad_v;
     look.border_w = STYLE.border_w;
-    look.border_col = UIHelpers::color(QStringLiteral("border"), QColor(0xD4, 0xDF, 0xCC));
+    look.border_col = ui.color(Palette::Border, QColor(0xD4, 0xDF, 0xCC));
     return look;
 }
 
 } // namespace
 
-UiTextField::UiTextField(const QString& placeholder, const QString& text, int font_size, QWidget* parent)
-    : RoundedPanel(field_look(), parent)
+UiTextField::UiTextField(const UiServices& ui, const QString& placeholder, const QString& text, int font_size,
+                         QWidget* parent)
+    : RoundedPanel(field_look(ui), parent)
 {
     edit_ = new QLineEdit;
     edit_->setFrame(false);
@@ -52,9 +53,9 @@ UiTextField::UiTextField(const QString& placeholder, const QString& text, int fo
     // The panel is the field's body; the edit itself only draws the text and the caret.
     QPalette palette = edit_->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, UIHelpers::color(QStringLiteral("text"), QColor(0x1A, 0x2B, 0x22)));
-    palette.setColor(QPalette::PlaceholderText, UIHelpers::color(QStringLiteral("text_muted"), QColor(0x5A, 0x6D, 0x62)));
-    palette.setColor(QPalette::Highlight, UIHelpers::color(QStringLiteral("accent_green"), QColor(0x1E, 0x8E, 0x5A)));
+    palette.setColor(QPalette::Text, ui.color(Palette::Text, QColor(0x1A, 0x2B, 0x22)));
+    palette.setColor(QPalette::PlaceholderText, ui.color(Palette::TextMuted, QColor(0x5A, 0x6D, 0x62)));
+    palette.setColor(QPalette::Highlight, ui.color(Palette::AccentGreen, QColor(0x1E, 0x8E, 0x5A)));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     edit_->setPalette(palette);
 

@@ -3,6 +3,7 @@
 #include "ui/kit/RoundedPanel.h"
 
 class QLineEdit;
+struct UiServices;
 
 // A one-line text field in the game's look: a rounded panel ("surface_alt" with a 1-pixel
 // "border") around a frameless line edit that draws only its text, in the palette of the moment it
@@ -11,8 +12,8 @@ class UiTextField : public RoundedPanel {
     Q_OBJECT
 
 public:
-    explicit UiTextField(const QString& placeholder, const QString& text = QString(), int font_size = 14,
-                         QWidget* parent = nullptr);
+    UiTextField(const UiServices& ui, const QString& placeholder, const QString& text = QString(), int font_size = 14,
+                QWidget* parent = nullptr);
 
     QLineEdit* line_edit() const { return edit_; }
     QString text() const;

@@ -146,7 +146,7 @@ QWidget* BranchesTab::build_map_card()
     look.shadow_offset = STYLE.map_shadow_offset;
     auto* card = new RoundedPanel(look);
 
-    map_ = new BranchesMap;
+    map_ = new BranchesMap(ui_);
     map_->setMinimumHeight(STYLE.map_height);
     connect(map_, &BranchesMap::branch_selected, this, &BranchesTab::branch_action);
     card->make_column()->addWidget(map_);

@@ -204,11 +204,11 @@ void Modals::build_settings(QVBoxLayout* column)
         signed_in->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         account_column->addWidget(signed_in);
     }
-    auto* user_field = new UiTextField(tr_text("modal_account_user"), username);
+    auto* user_field = new UiTextField(ui_, tr_text("modal_account_user"), username);
     user_field->setObjectName(QStringLiteral("settings_user"));
     account_column->addWidget(user_field);
     // Masked, and empty at every opening: the password lives only in this field until it is sent.
-    auto* pass_field = new UiTextField(tr_text("modal_account_pass"));
+    auto* pass_field = new UiTextField(ui_, tr_text("modal_account_pass"));
     pass_field->setObjectName(QStringLiteral("settings_pass"));
     pass_field->set_secret(true);
     pass_field->line_edit()->setMaxLength(STYLE.password_max_length);

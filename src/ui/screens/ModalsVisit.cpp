@@ -48,7 +48,7 @@ void Modals::build_visit(QVBoxLayout* column)
     RoundedPanel* frame = UIHelpers::make_solid_panel(tok("surface"), STYLE.frame_radius, STYLE.frame_border,
                                                       STYLE.frame_border, tok("border"), STYLE.frame_border);
     frame->setObjectName(QStringLiteral("visit_frame"));
-    visit_diorama_ = new ShopDiorama;
+    visit_diorama_ = new ShopDiorama(ui_);
     visit_diorama_->setObjectName(QStringLiteral("visit_diorama"));
     visit_diorama_->setMinimumHeight(STYLE.diorama_height);
     visit_diorama_->set_visiting_mode(true, payload_);

@@ -310,7 +310,7 @@ QWidget* OnlineHalTab::make_exchange_row(const QJsonObject& row, const Commodity
     stock_label->setObjectName(QStringLiteral("stock"));
     top->addLayout(two_lines(elided(UIHelpers::loc_name(row), STYLE.name_font, tok("text"), true), stock_label), 1);
 
-    auto* spark = new Sparkline;
+    auto* spark = new Sparkline(ui_);
     spark->setFixedSize(STYLE.sparkline);
     spark->set_series(history, up);
     top->addWidget(spark, 0, Qt::AlignVCenter);
@@ -482,7 +482,7 @@ QWidget* OnlineHalTab::make_listing_form()
     column->addWidget(UIHelpers::make_label(tr_text("hal_market_create"), STYLE.name_font, tok("text"), true));
 
     // Every catalogue commodity with the stock owned; the remembered choice is preselected.
-    commodity_picker_ = new UiDropDown(STYLE.picker_font);
+    commodity_picker_ = new UiDropDown(ui_, STYLE.picker_font);
     commodity_picker_->setObjectName(QStringLiteral("market_commodity"));
     for (const QString& text : commodity_items())
         commodity_picker_->addItem(text);
@@ -499,10 +499,10 @@ QWidget* OnlineHalTab::make_listing_form()
     // Quantity, unit price and the post button; each render starts from 1 and 45 again (fill_listing_form).
     auto* row = new QHBoxLayout;
     row->setSpacing(STYLE.form_gap);
-    qty_field_ = new UiTextField(tr_text("hal_market_qty"), STYLE.default_qty);
+    qty_field_ = new UiTextField(ui_, tr_text("hal_market_qty"), STYLE.default_qty);
     qty_field_->setObjectName(QStringLiteral("market_qty"));
     qty_field_->line_edit()->setMaxLength(STYLE.qty_max_length);
-    price_field_ = new UiTextField(tr_text("hal_market_price"), STYLE.default_price);
+    price_field_ = new UiTextField(ui_, tr_text("hal_market_price"), STYLE.default_price);
     price_field_->setObjectName(QStringLiteral("market_price"));
     price_field_->line_edit()->setMaxLength(STYLE.price_max_length);
     qty_field_->setFixedHeight(STYLE.field_height);
@@ -628,7 +628,7 @@ QWidget* OnlineHalTab::make_chat_input()
     // In line with the cards' bodies below, whose shadows take the same room at the sides.
     row->setContentsMargins(STYLE.card_side_room, 0, STYLE.card_side_room, 0);
     row->setSpacing(STYLE.form_gap);
-    chat_field_ = new UiTextField(tr_text("hal_chat_placeholder"));
+    chat_field_ = new UiTextField(ui_, tr_text("hal_chat_placeholder"));
     chat_field_->setObjectName(QStringLiteral("chat_field"));
     chat_field_->setFixedHeight(STYLE.field_height);
     chat_field_->line_edit()->setMaxLength(STYLE.chat_max_length);

@@ -430,7 +430,7 @@ QWidget* ShopTab::build_diorama_card()
     look.shadow_offset = STYLE.diorama_shadow_offset;
     auto* card = new RoundedPanel(look);
 
-    diorama_ = new ShopDiorama;
+    diorama_ = new ShopDiorama(ui_);
     diorama_->setMinimumHeight(STYLE.diorama_height);
     connect(diorama_, &ShopDiorama::crate_tapped, this, [] {
         // Every crate is a register to tap: the bonus is the same whichever one it is.

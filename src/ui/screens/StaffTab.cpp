@@ -128,7 +128,7 @@ QWidget* StaffTab::build_morale_card()
     RoundedPanel* panel = UIHelpers::make_card();
     QHBoxLayout* body = panel->make_row(STYLE.morale_gap);
 
-    gauge_ = new MoraleGauge;
+    gauge_ = new MoraleGauge(ui_);
     gauge_->setFixedSize(STYLE.gauge_side, STYLE.gauge_side);
     body->addWidget(gauge_, 0, Qt::AlignVCenter);
 
