@@ -7,6 +7,7 @@
 #include "ui/kit/PanelPainter.h"
 #include "ui/kit/UiLabel.h"
 #include "visuals/ShopDiorama.h"
+#include "TestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,16 +29,11 @@ void install_font_once()
 
 // The services of a returning player in a throwaway data directory and the main screen in a shown
 // 540 x 960 window, offline, without sound.
-struct ShellBench {
+struct ShellBench : ServicesFixture {
     ShellBench()
     {
         install_font_once();
-        Services::Options options;
-        options.data_dir = dir.path();
-        options.seed = 7;
-        options.audio_output = false;
-        options.parts = Services::All & ~Services::Online;
-        services = std::make_unique<Services>(options);
+        start({.parts = Services::All & ~Services::Online, .seed = 7});
         services->game()->has_completed_welcome = true;
         ui = std::make_unique<MainUI>(UiServices::of(services.get()), QString());
         ui->resize(540, 960);
@@ -45,8 +41,6 @@ struct ShellBench {
         QCoreApplication::processEvents();
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<Services> services;
     std::unique_ptr<MainUI> ui;
 };
 

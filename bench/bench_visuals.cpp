@@ -3,6 +3,7 @@
 #include "core/Services.h"
 #include "visuals/BranchesMap.h"
 #include "visuals/ShopDiorama.h"
+#include "TestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,20 +18,13 @@ namespace {
 constexpr double FRAME = 1.0 / 60.0;
 
 // A new game in its own directory, as the shop tab first shows it: sunny, nothing waiting.
-struct NewGameScope {
+struct NewGameScope : ServicesFixture {
     NewGameScope()
     {
         [[maybe_unused]] static const bool font_installed = (Fonts::install_application_font(), true);
-        Services::Options options;
-        options.data_dir = dir.path();
-        options.seed = 1;
-        options.audio_output = false;
-        options.parts = Services::Config | Services::Text | Services::Theme | Services::Game;
-        services = std::make_unique<Services>(options);
+        start({.parts = Services::Config | Services::Text | Services::Theme | Services::Game});
     }
     UiServices ui() const { return UiServices::of(services.get()); }
-    QTemporaryDir dir;
-    std::unique_ptr<Services> services;
 };
 
 // The busiest new game: ten customers walk (the new game's congestion is above 128 %), in the

@@ -4,10 +4,14 @@
 #include "core/GameState.h"
 #include "core/I18n.h"
 #include "core/Random.h"
+#include "core/Services.h"
+#include "core/ThemeManager.h"
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 // Reaches the clock's private fields, so a test can put the state exactly where a case needs it.
 class GameStateTestAccess {
@@ -49,4 +53,46 @@ struct GameFixture {
     GameConfig config;
     std::unique_ptr<I18n> i18n;
     std::unique_ptr<GameState> game;
+};
+
+// What a test's services are made of. Language and theme stay a new player's unless a case sets them.
+struct ServicesSetup {
+    unsigned parts = Services::Config | Services::Text | Services::Theme | Services::Sound | Services::Game;
+    QString lang;             // empty: the game's default language
+    std::optional<bool> dark; // unset: the game's default theme
+    quint64 seed = 1;
+    // Nothing listens there: a request fails at once instead of waiting for a resolver.
+    QString server_url = QStringLiteral("http://127.0.0.1:9");
+    QString device_id = QStringLiteral("test-device");
+    std::function<qint64()> unix_now; // empty: the system clock
+};
+
+// The game's services in a temporary data directory of their own, with silent sound. A fixture
+// whose scripted server or prepared files must exist first builds it empty and calls start().
+struct ServicesFixture {
+    ServicesFixture() = default;
+    explicit ServicesFixture(const ServicesSetup& setup) { start(setup); }
+
+    Services& start(const ServicesSetup& setup)
+    {
+        Services::Options options;
+        options.data_dir = dir.path();
+        options.seed = setup.seed;
+        options.audio_output = false;
+        options.parts = setup.parts;
+        options.server_url = setup.server_url;
+        options.unix_now = setup.unix_now;
+        options.platform_device_id = [id = setup.device_id] { return id; };
+        services = std::make_unique<Services>(options);
+        if (!setup.lang.isEmpty())
+            services->i18n()->set_language(setup.lang);
+        if (setup.dark)
+            services->theme()->set_dark(*setup.dark);
+        return *services;
+    }
+
+    GameState& game() const { return *services->game(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Services> services;
 };

@@ -1,5 +1,6 @@
 #include "TestHttpServer.h"
 #include "TestPack.h"
+#include "TestSupport.h"
 
 #include "ui/kit/Fonts.h"
 #include "boot/Boot.h"
@@ -46,27 +47,21 @@ const QString kNoServer = QStringLiteral("http://127.0.0.1:9");
 
 // The services of a game in their own temporary directory. `prepare` writes files into the data
 // directory before the services start (a save, an installed pack).
-struct BootFixture {
+struct BootFixture : ServicesFixture {
     explicit BootFixture(const QString& server_url = kNoServer, const QString& lang = QStringLiteral("tr"),
                          const std::function<void(const QDir&)>& prepare = {})
     {
         if (prepare)
             prepare(QDir(dir.path()));
-        Services::Options options;
-        options.data_dir = dir.path();
-        options.audio_output = false;
-        options.seed = 7;
-        options.server_url = server_url;
-        options.unix_now = [] { return qint64(1'800'000'000); };
-        options.platform_device_id = [] { return QStringLiteral("boot-test-device"); };
-        services = std::make_unique<Services>(options);
-        services->i18n()->set_language(lang);
+        start({.parts = Services::All,
+               .lang = lang,
+               .seed = 7,
+               .server_url = server_url,
+               .device_id = QStringLiteral("boot-test-device"),
+               .unix_now = [] { return qint64(1'800'000'000); }});
     }
 
     void frame(double seconds) const { emit services->frames()->frame(seconds); }
-
-    QTemporaryDir dir;
-    std::unique_ptr<Services> services;
 };
 
 QImage render(QWidget& widget)

@@ -4,6 +4,7 @@
 #include "core/I18n.h"
 #include "core/Services.h"
 #include "ui/kit/ColorMath.h"
+#include "TestSupport.h"
 #include "visuals/DioramaModel.h"
 #include "visuals/ScenePainter.h"
 #include "visuals/ShopDiorama.h"
@@ -37,28 +38,19 @@ public:
 namespace {
 
 // A game with its services in a temporary directory.
-struct DioramaFixture {
+struct DioramaFixture : ServicesFixture {
     explicit DioramaFixture(unsigned parts = Services::Config | Services::Text | Services::Theme | Services::Game)
+        : ServicesFixture({.parts = parts})
     {
-        Services::Options options;
-        options.data_dir = dir.path();
-        options.seed = 1;
-        options.audio_output = false;
-        options.parts = parts;
-        services = std::make_unique<Services>(options);
     }
 
     UiServices ui() const { return UiServices::of(services.get()); }
-    GameState& game() const { return *services->game(); }
     BranchState& branch(const char* id) const { return *game().find_branch(QLatin1String(id)); }
     void run_frames(double seconds, double step = 1.0 / 60.0) const
     {
         for (double t = 0; t + step / 2 < seconds; t += step)
             emit services->frames()->frame(step);
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<Services> services;
 };
 
 // A size on which the crates, tags and registers fall on whole pixels.

@@ -4,6 +4,7 @@
 #include "core/I18n.h"
 #include "core/Services.h"
 #include "core/ThemeManager.h"
+#include "TestSupport.h"
 #include "visuals/BranchesMap.h"
 
 #include <QApplication>
@@ -19,28 +20,19 @@
 namespace {
 
 // A game with its services in a temporary directory.
-struct MapFixture {
+struct MapFixture : ServicesFixture {
     explicit MapFixture(unsigned parts = Services::Config | Services::Text | Services::Theme | Services::Game)
+        : ServicesFixture({.parts = parts})
     {
-        Services::Options options;
-        options.data_dir = dir.path();
-        options.seed = 1;
-        options.audio_output = false;
-        options.parts = parts;
-        services = std::make_unique<Services>(options);
     }
 
     UiServices ui() const { return UiServices::of(services.get()); }
-    GameState& game() const { return *services->game(); }
     void open(const QString& id) const { game().find_branch(id)->unlocked = true; }
     void run_frames(double seconds, double step = 1.0 / 60.0) const
     {
         for (double t = 0; t + step / 2 < seconds; t += step)
             emit services->frames()->frame(step);
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<Services> services;
 };
 
 // At 500 × 250 the pins sit on whole pixels: (90, 160), (195, 85), (320, 70) and (400, 160).

@@ -12,6 +12,8 @@
 #include "ui/kit/UiButton.h"
 #include "ui/kit/UiLabel.h"
 #include "ui/kit/UiProgressBar.h"
+#include "ui/kit/UiServices.h"
+#include "TestSupport.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -35,22 +37,16 @@
 
 namespace {
 
-// The services a case needs, in their own data directory; without parts, no services exist at all.
-struct ServicesFixture {
-    explicit ServicesFixture(unsigned parts)
+// The services a case needs, in their own data directory; without parts, there are none at all.
+struct SomeServices {
+    explicit SomeServices(const ServicesSetup& setup)
     {
-        if (!parts)
-            return;
-        Services::Options options;
-        options.data_dir = dir.path();
-        options.seed = 1;
-        options.audio_output = false;
-        options.parts = parts;
-        services = std::make_unique<Services>(options);
+        if (setup.parts)
+            fixture = std::make_unique<ServicesFixture>(setup);
     }
+    UiServices ui() const { return UiServices::of(fixture ? fixture->services.get() : nullptr); }
 
-    QTemporaryDir dir;
-    std::unique_ptr<Services> services;
+    std::unique_ptr<ServicesFixture> fixture;
 };
 
 QImage render(QWidget& widget)
@@ -261,6 +257,7 @@ QImage paint_panel(const PanelLook& look, const QSizeF& body_size, qreal dpr, Pl
 } // namespace
 
 Q_DECLARE_METATYPE(PanelLook)
+Q_DECLARE_METATYPE(Palette)
 
 class TestUiKit : public QObject {
     Q_OBJECT
@@ -340,11 +337,9 @@ void TestUiKit::format_duration()
     QFETCH(QString, lang);
     QFETCH(qint64, seconds);
     QFETCH(QString, expected);
-    ServicesFixture fixture(lang.isEmpty() ? 0u : unsigned(Services::Text));
-    if (!lang.isEmpty())
-        fixture.services->i18n()->set_language(lang);
+    const SomeServices some({.parts = lang.isEmpty() ? 0u : unsigned(Services::Text), .lang = lang});
 
-    QCOMPARE(UIHelpers::format_duration(seconds), expected);
+    QCOMPARE(some.ui().duration(seconds), expected);
 }
 
 void TestUiKit::loc_name_data()
@@ -371,61 +366,61 @@ void TestUiKit::loc_name()
     QFETCH(QString, lang);
     QFETCH(QVariantMap, record);
     QFETCH(QString, expected);
-    ServicesFixture fixture(lang.isEmpty() ? 0u : unsigned(Services::Text));
-    if (!lang.isEmpty())
-        fixture.services->i18n()->set_language(lang);
+    const SomeServices some({.parts = lang.isEmpty() ? 0u : unsigned(Services::Text), .lang = lang});
 
-    QCOMPARE(UIHelpers::loc_name(record), expected);
-    QCOMPARE(UIHelpers::loc_name(QJsonObject::fromVariantMap(record)), expected);
+    QCOMPARE(some.ui().name(record), expected);
+    QCOMPARE(some.ui().name(QJsonObject::fromVariantMap(record)), expected);
 }
 
 void TestUiKit::loc_name_catalogue_rows()
 {
-    ServicesFixture fixture(Services::Text);
-    fixture.services->i18n()->set_language(QStringLiteral("en"));
+    const ServicesFixture fixture({.parts = Services::Text, .lang = QStringLiteral("en")});
+    const UiServices ui = UiServices::of(fixture.services.get());
 
     TitleDef title;
     title.id = QStringLiteral("cirak");
     title.name_tr = QStringLiteral("Çırak");
-    QCOMPARE(UIHelpers::loc_name(title), title.name_tr);
+    QCOMPARE(ui.name(title), title.name_tr);
 
     CommodityDef commodity;
     commodity.id = QStringLiteral("elma");
-    QCOMPARE(UIHelpers::loc_name(commodity), commodity.id);
+    QCOMPARE(ui.name(commodity), commodity.id);
 
     StaffDef staff;
     staff.id = QStringLiteral("hasan");
     staff.name = QStringLiteral("Hasan Usta");
-    QCOMPARE(UIHelpers::loc_name(staff), staff.name);
+    QCOMPARE(ui.name(staff), staff.name);
 
     // Album rows have no id: without names there is nothing to show.
     AlbumItemDef album;
     album.day = 3;
-    QCOMPARE(UIHelpers::loc_name(album), QString());
+    QCOMPARE(ui.name(album), QString());
     album.name_tr = QStringLiteral("Nar");
     album.name_en = QStringLiteral("Pomegranate");
-    QCOMPARE(UIHelpers::loc_name(album), album.name_en);
+    QCOMPARE(ui.name(album), album.name_en);
 }
 
 void TestUiKit::color_data()
 {
-    QTest::addColumn<bool>("theme");
-    QTest::addColumn<QString>("token");
+    QTest::addColumn<int>("theme"); // -1: none, 0: light, 1: dark
+    QTest::addColumn<Palette>("colour");
     QTest::addColumn<QColor>("expected");
 
-    QTest::newRow("palette") << true << "border" << QColor(0xD4, 0xDF, 0xCC);
-    QTest::newRow("missing token is white") << true << "no_such_token" << QColor(Qt::white);
-    QTest::newRow("no theme: fallback") << false << "border" << QColor(Qt::red);
+    QTest::newRow("light palette") << 0 << Palette::Border << QColor(0xD4, 0xDF, 0xCC);
+    QTest::newRow("dark palette") << 1 << Palette::Border << QColor(0x2D, 0x3D, 0x33);
+    QTest::newRow("last colour of the palette") << 0 << Palette::AwningB << QColor(Qt::white);
+    QTest::newRow("no theme: fallback") << -1 << Palette::Border << QColor(Qt::red);
 }
 
 void TestUiKit::color()
 {
-    QFETCH(bool, theme);
-    QFETCH(QString, token);
+    QFETCH(int, theme);
+    QFETCH(Palette, colour);
     QFETCH(QColor, expected);
-    ServicesFixture fixture(theme ? unsigned(Services::Theme) : 0u);
+    const SomeServices some({.parts = theme < 0 ? 0u : unsigned(Services::Theme),
+                             .dark = theme < 0 ? std::nullopt : std::optional<bool>(theme == 1)});
 
-    QCOMPARE(UIHelpers::color(token, Qt::red), expected);
+    QCOMPARE(some.ui().color(colour, Qt::red), expected);
 }
 
 void TestUiKit::text_fallbacks_data()
@@ -450,17 +445,17 @@ void TestUiKit::text_fallbacks()
     QFETCH(QString, kind);
     QFETCH(double, value);
     QFETCH(QString, expected);
-    QVERIFY(!Services::current());
+    const UiServices none;
 
     QString text;
     if (kind == "money")
-        text = UIHelpers::fmt_money(value);
+        text = none.money(value);
     else if (kind == "rate")
-        text = UIHelpers::fmt_rate(value);
+        text = none.rate(value);
     else if (kind == "int")
-        text = UIHelpers::fmt_int(qint64(value));
+        text = none.count(qint64(value));
     else
-        text = UIHelpers::tr_text(expected, {{"day", 3}});
+        text = none.text(expected, {{"day", 3}});
     QCOMPARE(text, expected);
 }
 
@@ -788,13 +783,12 @@ void TestUiKit::button_looks()
     QFETCH(QColor, bg);
     QFETCH(QColor, fill);
     QFETCH(QColor, border);
-    ServicesFixture fixture(theme.isEmpty() ? 0u : unsigned(Services::Theme));
-    if (!theme.isEmpty())
-        fixture.services->theme()->set_dark(theme.startsWith("dark"));
+    const SomeServices some({.parts = theme.isEmpty() ? 0u : unsigned(Services::Theme),
+                             .dark = theme.isEmpty() ? std::nullopt : std::optional<bool>(theme.startsWith("dark"))});
 
-    std::unique_ptr<UiButton> button(UIHelpers::make_button(QString(), bg));
+    std::unique_ptr<UiButton> button(UIHelpers::make_button(some.ui(), QString(), bg));
     if (theme == "dark>light")
-        fixture.services->theme()->set_dark(false);
+        some.fixture->services->theme()->set_dark(false);
     button->resize(120, 40);
     // Painted in the normal look first: the state's own look must replace it.
     render(*button);

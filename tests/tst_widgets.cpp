@@ -9,6 +9,7 @@
 #include "ui/kit/PriceGradientBar.h"
 #include "ui/kit/Sparkline.h"
 #include "ui/kit/UiProgressBar.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -35,22 +36,16 @@ const QColor DARK_TEXT(0x1A, 0x2B, 0x22);
 const QColor BACKGROUND(0x40, 0x40, 0x40);
 
 // A theme service in its own data directory, dark or light.
-struct ThemeScope {
+struct ThemeScope : ServicesFixture {
     explicit ThemeScope(bool dark)
+        : ServicesFixture({.parts = Services::Theme, .dark = dark})
     {
-        Services::Options options;
-        options.data_dir = dir.path();
-        options.parts = Services::Theme;
-        services = std::make_unique<Services>(options);
-        services->theme()->set_dark(dark);
     }
     UiServices ui() const { return UiServices::of(services.get()); }
     QColor color(const char* token) const
     {
         return QColor::fromRgba(services->theme()->get_color(QString::fromLatin1(token)));
     }
-    QTemporaryDir dir;
-    std::unique_ptr<Services> services;
 };
 
 // The widget painted over a plain background, without a window background of its own.
