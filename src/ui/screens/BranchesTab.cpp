@@ -2,9 +2,8 @@
 
 #include "core/GameConfig.h"
 #include "core/GameState.h"
-#include "core/Services.h"
+#include "ui/kit/DesignColors.h"
 #include "ui/kit/RoundedPanel.h"
-#include "ui/screens/TabParts.h"
 #include "ui/kit/UIHelpers.h"
 #include "ui/kit/UiButton.h"
 #include "ui/kit/UiLabel.h"
@@ -15,8 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-using TabParts::tok;
 
 namespace {
 
@@ -35,7 +32,7 @@ struct BranchesStyle {
     int card_gap = 8;
     int top_gap = 10;
     int icon_box = 44;
-    QColor icon_secondary{0xF2, 0xC9, 0x4C};
+    QColor icon_secondary = DesignColors::GOLD;
     int info_gap = 2;
     int name_font = 14;
     int desc_font = 10;
@@ -53,16 +50,11 @@ struct BranchColor {
     QColor color;
 };
 const BranchColor BRANCH_COLORS[] = {
-    {"mahalle", QColor(0x1E, 0x8E, 0x5A)},
+    {"mahalle", DesignColors::GREEN},
     {"carsi", QColor(0xA9, 0x32, 0x26)},
-    {"istasyon", QColor(0x2F, 0x6F, 0x9F)},
+    {"istasyon", DesignColors::BLUE},
 };
 const QColor OTHER_BRANCH_COLOR(0x00, 0xA8, 0xCC); // the seaside
-
-QString tr_text(const char* key, const QVariantMap& args = {})
-{
-    return UIHelpers::tr_text(QString::fromLatin1(key), args);
-}
 
 } // namespace
 
@@ -86,9 +78,9 @@ double BranchesTab::best_popularity(const GameState& game)
     return best;
 }
 
-QString BranchesTab::net_rate_text(double rate)
+QString BranchesTab::net_rate_text(const UiServices& ui, double rate)
 {
-    return (rate >= 0 ? QStringLiteral("+") : QString()) + UIHelpers::fmt_rate(rate);
+    return (rate >= 0 ? QStringLiteral("+") : QString()) + ui.rate(rate);
 }
 
 // ---- Building ------------------------------------------------------------------------------
@@ -116,10 +108,10 @@ void BranchesTab::build()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(STYLE.tab_gap);
-    column->addWidget(TabParts::title(tr_text("branches_title")));
+    column->addWidget(UIHelpers::title(ui_, ui_.text("branches_title")));
     column->addWidget(build_map_card());
 
-    if (const GameState* game = service<GameState>()) {
+    if (const GameState* game = ui_.game) {
         const QList<BranchDef>& rows = game->config().BRANCHES();
         cards_.reserve(rows.size());
         for (const BranchDef& row : rows) {
@@ -134,10 +126,10 @@ void BranchesTab::build()
 QWidget* BranchesTab::build_map_card()
 {
     PanelLook look;
-    look.fill = tok("surface");
+    look.fill = ui_.color(Palette::Surface);
     look.radius = STYLE.map_radius;
     look.border_w = STYLE.map_border;
-    look.border_col = tok("border");
+    look.border_col = ui_.color(Palette::Border);
     // The border stays in view around the map.
     look.pad_h = STYLE.map_border;
     look.pad_v = STYLE.map_border;
@@ -157,32 +149,33 @@ QWidget* BranchesTab::build_card(const BranchDef& row, Card& card)
 {
     card.row = &row;
     const QColor colour = branch_color(row.id);
-    RoundedPanel* panel = UIHelpers::make_card();
+    RoundedPanel* panel = UIHelpers::make_card(ui_);
     panel->setObjectName(QStringLiteral("branch_card_") + row.id);
     QVBoxLayout* column = panel->make_column(STYLE.card_gap);
 
     // Icon, name, description and multiplier, and the action.
-    QHBoxLayout* top = TabParts::bare_row(STYLE.top_gap);
+    QHBoxLayout* top = UIHelpers::bare_row(STYLE.top_gap);
     top->addWidget(UIHelpers::make_icon_box(QStringLiteral("branch"), STYLE.icon_box, colour, Qt::white,
                                             STYLE.icon_secondary),
                    0, Qt::AlignVCenter);
-    QVBoxLayout* info = TabParts::bare_column(STYLE.info_gap);
-    UiLabel* name = UIHelpers::make_label(UIHelpers::loc_name(row), STYLE.name_font, tok("text"), true);
+    QVBoxLayout* info = UIHelpers::bare_column(STYLE.info_gap);
+    UiLabel* name = UIHelpers::make_label(ui_.name(row), STYLE.name_font, ui_.color(Palette::Text), true);
     name->set_elide_mode(Qt::ElideRight);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     info->addWidget(name);
-    const QString desc = TabParts::english() ? row.desc_en : row.desc_tr;
+    const QString desc = ui_.english() ? row.desc_en : row.desc_tr;
     if (!desc.isEmpty()) {
-        UiLabel* desc_label = UIHelpers::make_label(desc, STYLE.desc_font, tok("text_muted"));
+        UiLabel* desc_label = UIHelpers::make_label(desc, STYLE.desc_font, ui_.color(Palette::TextMuted));
         desc_label->setWordWrap(true);
         info->addWidget(desc_label);
     }
-    info->addWidget(UIHelpers::make_label(tr_text("branches_mult", {{QStringLiteral("mult"), QString::number(row.profit_mult, 'f', 1)}}),
-                                          STYLE.mult_font, tok("accent_green"), true));
+    info->addWidget(UIHelpers::make_label(
+        ui_.text("branches_mult", {{QStringLiteral("mult"), QString::number(row.profit_mult, 'f', 1)}}),
+        STYLE.mult_font, ui_.color(Palette::AccentGreen), true));
     top->addLayout(info, 1);
 
-    card.button = UIHelpers::make_button(QString(), tok("accent_green"), Qt::white, STYLE.button_font, 12,
-                                         STYLE.button_pad_h);
+    card.button = UIHelpers::make_button(ui_, QString(), ui_.color(Palette::AccentGreen), Qt::white, STYLE.button_font,
+                                         12, STYLE.button_pad_h);
     card.button->setObjectName(QStringLiteral("branch_button_") + row.id);
     card.button->setMinimumSize(STYLE.button_min);
     card.button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
@@ -191,9 +184,9 @@ QWidget* BranchesTab::build_card(const BranchDef& row, Card& card)
     column->addLayout(top);
 
     // The way to opening it, and what it earns or costs.
-    card.bar = UIHelpers::make_progress_bar(0.0, colour, tok("surface_alt"), STYLE.bar_height);
+    card.bar = UIHelpers::make_progress_bar(0.0, colour, ui_.color(Palette::SurfaceAlt), STYLE.bar_height);
     column->addWidget(card.bar);
-    card.foot = UIHelpers::make_label(QString(), STYLE.foot_font, tok("text_muted"));
+    card.foot = UIHelpers::make_label(QString(), STYLE.foot_font, ui_.color(Palette::TextMuted));
     card.foot->set_elide_mode(Qt::ElideRight);
     card.foot->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(card.foot);
@@ -204,7 +197,7 @@ QWidget* BranchesTab::build_card(const BranchDef& row, Card& card)
 
 void BranchesTab::branch_action(const QString& branch_id)
 {
-    GameState* game = service<GameState>();
+    GameState* game = ui_.game;
     if (!game)
         return;
     const BranchState* branch = game->find_branch(branch_id);
@@ -223,7 +216,7 @@ void BranchesTab::branch_action(const QString& branch_id)
 
 void BranchesTab::refresh_dynamic()
 {
-    const GameState* game = service<GameState>();
+    const GameState* game = ui_.game;
     if (!game || !map_)
         return;
     map_->refresh_map();
@@ -235,16 +228,16 @@ void BranchesTab::refresh_dynamic()
         if (branch && branch->unlocked) {
             const bool here = row.id == game->current_branch_id;
             card.bar->set_value(100.0);
-            card.foot->setText(tr_text("staff_net") + QStringLiteral(": ")
-                               + net_rate_text(game->get_branch_net_rate(row.id)));
-            card.button->setText(tr_text(here ? "branches_here" : "branches_go"));
+            card.foot->setText(ui_.text("staff_net") + QStringLiteral(": ")
+                               + net_rate_text(ui_, game->get_branch_net_rate(row.id)));
+            card.button->setText(ui_.text(here ? "branches_here" : "branches_go"));
             card.button->setEnabled(!here);
         } else {
             card.bar->set_value(100.0 * std::clamp(game->cash / std::max(1.0, row.unlock_cost), 0.0, 1.0));
-            card.foot->setText(UIHelpers::fmt_money(row.unlock_cost) + QStringLiteral("  •  ")
-                               + tr_text("branches_req_pop",
-                                         {{QStringLiteral("pop"), qint64(std::ceil(row.req_popularity))}}));
-            card.button->setText(tr_text("branches_open"));
+            card.foot->setText(
+                ui_.money(row.unlock_cost) + QStringLiteral("  •  ")
+                + ui_.text("branches_req_pop", {{QStringLiteral("pop"), qint64(std::ceil(row.req_popularity))}}));
+            card.button->setText(ui_.text("branches_open"));
             card.button->setEnabled(game->cash >= row.unlock_cost && best >= row.req_popularity);
         }
     }

@@ -26,7 +26,7 @@ public:
     // The largest popularity among the open branches; 0 when none is open.
     static double best_popularity(const GameState& game);
     // "+12,5 ₺/sn": a gain or nothing earned with "+", a loss with its own minus sign.
-    static QString net_rate_text(double rate);
+    static QString net_rate_text(const UiServices& ui, double rate);
 
     explicit BranchesTab(const UiServices& ui, QWidget* parent = nullptr);
 

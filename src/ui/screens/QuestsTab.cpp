@@ -2,9 +2,8 @@
 
 #include "core/GameConfig.h"
 #include "core/GameState.h"
-#include "core/Services.h"
+#include "ui/kit/DesignColors.h"
 #include "ui/kit/RoundedPanel.h"
-#include "ui/screens/TabParts.h"
 #include "ui/kit/UIHelpers.h"
 #include "ui/kit/UiButton.h"
 #include "ui/kit/UiIcon.h"
@@ -16,8 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-using TabParts::tok;
 
 namespace {
 
@@ -35,8 +32,8 @@ struct QuestsStyle {
     double bar_height = 8.0;
     int claim_width = 92;
     int claim_font = 13;
-    QColor gold{0xF2, 0xC9, 0x4C};
-    QColor dark_text{0x1A, 0x2B, 0x22};
+    QColor gold = DesignColors::GOLD;
+    QColor dark_text = DesignColors::INK;
     int value_font = 12;
 
     // Ledger.
@@ -59,14 +56,11 @@ struct QuestsStyle {
     QColor reward_backing{0, 0, 0, 80};
     int reward_pad_h = 6;
     int reward_pad_v = 0;
-    QColor cell_default{0x1E, 0x8E, 0x5A};
+    QColor cell_default = DesignColors::GREEN;
 };
 const QuestsStyle STYLE;
 
 const QString CUSTOMER_FALLBACK = QStringLiteral("Komşu");
-
-QString tr_text(const QString& key, const QVariantMap& args = {}) { return UIHelpers::tr_text(key, args); }
-QString tr_text(const char* key, const QVariantMap& args = {}) { return tr_text(QString::fromLatin1(key), args); }
 
 QVBoxLayout* list_column(QWidget* container)
 {
@@ -90,11 +84,12 @@ const QList<QuestsTab::WeeklyGoal>& QuestsTab::WEEKLY_GOALS()
     static const QList<WeeklyGoal> goals{
         {"Toplam 50 bin ₺ ciro yap", "Earn 50K lifetime",
          [](const GameState& g) { return qint64(std::floor(std::clamp(g.lifetime_earnings, 0.0, 50000.0))); }, 50000,
-         QColor(0x1E, 0x8E, 0x5A)},
+         DesignColors::GREEN},
         {"7. güne ulaş", "Reach Day 7", [](const GameState& g) { return qint64(std::min(g.day_count, 7)); }, 7,
-         QColor(0x2F, 0x6F, 0x9F)},
-        {"2 şube aç", "Open 2 branches", [](const GameState& g) { return qint64(std::min(g.get_total_branch_count(), 2)); },
-         2, QColor(0xD4, 0xAC, 0x0D)},
+         DesignColors::BLUE},
+        {"2 şube aç", "Open 2 branches",
+         [](const GameState& g) { return qint64(std::min(g.get_total_branch_count(), 2)); }, 2,
+         QColor(0xD4, 0xAC, 0x0D)},
     };
     return goals;
 }
@@ -134,10 +129,10 @@ int QuestsTab::quest_target(const DailyQuest& quest) { return std::max(1, quest.
 
 int QuestsTab::quest_progress(const DailyQuest& quest) { return std::min(quest_target(quest), quest.progress); }
 
-QString QuestsTab::ledger_amount_text(const VeresiyeEntry& entry)
+QString QuestsTab::ledger_amount_text(const UiServices& ui, const VeresiyeEntry& entry)
 {
     const qint64 seconds = qint64(std::ceil(std::max(0.0, entry.time_left)));
-    return QStringLiteral("+") + UIHelpers::fmt_money(entry.repay_amount) + QStringLiteral(" (%1sn)").arg(seconds);
+    return QStringLiteral("+") + ui.money(entry.repay_amount) + QStringLiteral(" (%1sn)").arg(seconds);
 }
 
 // ---- Building ------------------------------------------------------------------------------
@@ -155,36 +150,36 @@ void QuestsTab::refresh_full()
 void QuestsTab::build()
 {
     auto* column = static_cast<QVBoxLayout*>(layout());
-    column->addWidget(TabParts::title(tr_text("quests_title")));
+    column->addWidget(UIHelpers::title(ui_, ui_.text("quests_title")));
 
-    column->addWidget(TabParts::heading(tr_text("quests_daily")));
+    column->addWidget(UIHelpers::heading(ui_, ui_.text("quests_daily")));
     daily_ = new QWidget;
     list_column(daily_);
     column->addWidget(daily_);
 
-    column->addWidget(TabParts::heading(TabParts::english() ? QStringLiteral("Weekly Goals")
-                                                            : QStringLiteral("Haftalık Hedefler")));
+    column->addWidget(
+        UIHelpers::heading(ui_, ui_.english() ? QStringLiteral("Weekly Goals") : QStringLiteral("Haftalık Hedefler")));
     weekly_ = new QWidget;
     list_column(weekly_);
     column->addWidget(weekly_);
 
-    column->addWidget(TabParts::heading(tr_text("quests_veresiye")));
+    column->addWidget(UIHelpers::heading(ui_, ui_.text("quests_veresiye")));
     ledger_ = new QWidget;
     list_column(ledger_);
     column->addWidget(ledger_);
 
     // The album card: heading and button over the grid.
-    RoundedPanel* album_card = UIHelpers::make_card();
+    RoundedPanel* album_card = UIHelpers::make_card(ui_);
     QVBoxLayout* album_column = album_card->make_column(STYLE.album_gap);
-    QHBoxLayout* album_header = TabParts::bare_row(STYLE.card_gap);
-    UiLabel* album_heading = UIHelpers::make_label(tr_text("quests_album_preview"), STYLE.album_heading_font,
-                                                   tok("text"), true);
+    QHBoxLayout* album_header = UIHelpers::bare_row(STYLE.card_gap);
+    UiLabel* album_heading = UIHelpers::make_label(ui_.text("quests_album_preview"), STYLE.album_heading_font,
+                                                   ui_.color(Palette::Text), true);
     album_heading->setWordWrap(true);
     album_header->addWidget(album_heading, 1, Qt::AlignVCenter);
-    album_button_ = UIHelpers::make_button(tr_text("quests_album_open"), tok("accent_green"), Qt::white,
-                                           STYLE.album_button_font, 10, 12, 6);
+    album_button_ = UIHelpers::make_button(ui_, ui_.text("quests_album_open"), ui_.color(Palette::AccentGreen),
+                                           Qt::white, STYLE.album_button_font, 10, 12, 6);
     connect(album_button_, &QAbstractButton::clicked, this, [this] {
-        UIHelpers::sfx(QStringLiteral("click"));
+        ui_.play(QStringLiteral("click"));
         emit open_modal(QStringLiteral("album"), {});
     });
     album_header->addWidget(album_button_, 0, Qt::AlignVCenter);
@@ -204,7 +199,7 @@ void QuestsTab::build()
 
 void QuestsTab::refresh_dynamic()
 {
-    const GameState* game = service<GameState>();
+    const GameState* game = ui_.game;
     if (!game || !daily_)
         return;
 
@@ -240,31 +235,32 @@ QWidget* QuestsTab::build_quest_card(const DailyQuest& quest)
     const int progress = quest_progress(quest);
     const bool complete = progress >= target;
 
-    RoundedPanel* card = UIHelpers::make_card(16, QStringLiteral("surface"), 1, STYLE.card_pad_h, STYLE.card_pad_v);
+    RoundedPanel* card = UIHelpers::make_card(ui_, 16, Palette::Surface, 1, STYLE.card_pad_h, STYLE.card_pad_v);
     QHBoxLayout* body = card->make_row(STYLE.card_gap);
 
     // Title, progress bar and the reward line.
-    QVBoxLayout* info = TabParts::bare_column(STYLE.info_gap);
-    UiLabel* title = UIHelpers::make_label(tr_text(QStringLiteral("quest_") + quest.type, {{QStringLiteral("target"), target}}),
-                                           STYLE.title_font, tok("text"), true);
+    QVBoxLayout* info = UIHelpers::bare_column(STYLE.info_gap);
+    UiLabel* title =
+        UIHelpers::make_label(ui_.text(QStringLiteral("quest_") + quest.type, {{QStringLiteral("target"), target}}),
+                              STYLE.title_font, ui_.color(Palette::Text), true);
     title->setWordWrap(true);
     info->addWidget(title);
-    info->addWidget(UIHelpers::make_progress_bar(double(progress) / target, tok("accent_green"), tok("border"),
-                                                 STYLE.bar_height));
-    const QString line = QStringLiteral("%1/%2  —  +").arg(progress).arg(target) + UIHelpers::fmt_money(quest.reward_cash)
-        + QStringLiteral("  •  +%1 ").arg(quest.reward_apples) + TabParts::apple_word();
-    info->addWidget(UIHelpers::make_label(line, STYLE.line_font, tok("text_muted")));
+    info->addWidget(UIHelpers::make_progress_bar(double(progress) / target, ui_.color(Palette::AccentGreen),
+                                                 ui_.color(Palette::Border), STYLE.bar_height));
+    const QString line = QStringLiteral("%1/%2  —  +").arg(progress).arg(target) + ui_.money(quest.reward_cash)
+        + QStringLiteral("  •  +%1 ").arg(quest.reward_apples) + ui_.apple_word();
+    info->addWidget(UIHelpers::make_label(line, STYLE.line_font, ui_.color(Palette::TextMuted)));
     body->addLayout(info, 1);
 
     // Claim: gold while the reward waits, green otherwise.
     const bool ready = complete && !quest.claimed;
-    UiButton* claim = UIHelpers::make_button(tr_text(quest.claimed ? "action_claimed" : "action_claim"),
-                                             ready ? STYLE.gold : tok("accent_green"),
+    UiButton* claim = UIHelpers::make_button(ui_, ui_.text(quest.claimed ? "action_claimed" : "action_claim"),
+                                             ready ? STYLE.gold : ui_.color(Palette::AccentGreen),
                                              ready ? STYLE.dark_text : QColor(Qt::white), STYLE.claim_font);
     claim->setFixedWidth(STYLE.claim_width);
     claim->setEnabled(ready);
     connect(claim, &QAbstractButton::clicked, this, [this, id = quest.id] {
-        if (GameState* state = service<GameState>())
+        if (GameState* state = ui_.game)
             state->claim_quest(id);
         // The claim changed the quest's signature: this rebuilds the list unless the state
         // notification already did.
@@ -277,23 +273,22 @@ QWidget* QuestsTab::build_quest_card(const DailyQuest& quest)
 void QuestsTab::rebuild_weekly(const GameState& game)
 {
     UIHelpers::clear_children(weekly_);
-    const bool english = TabParts::english();
+    const bool english = ui_.english();
     for (const WeeklyGoal& goal : WEEKLY_GOALS()) {
         const qint64 current = goal.current(game);
-        RoundedPanel* card = UIHelpers::make_card(16, QStringLiteral("surface"), 1, STYLE.card_pad_h, STYLE.card_pad_v);
+        RoundedPanel* card = UIHelpers::make_card(ui_, 16, Palette::Surface, 1, STYLE.card_pad_h, STYLE.card_pad_v);
         QVBoxLayout* body = card->make_column(STYLE.info_gap);
-        QHBoxLayout* top = TabParts::bare_row(STYLE.card_gap);
+        QHBoxLayout* top = UIHelpers::bare_row(STYLE.card_gap);
         UiLabel* title = UIHelpers::make_label(QString::fromUtf8(english ? goal.title_en : goal.title_tr),
-                                               STYLE.title_font, tok("text"), true);
+                                               STYLE.title_font, ui_.color(Palette::Text), true);
         title->setWordWrap(true);
         top->addWidget(title, 1);
-        top->addWidget(UIHelpers::make_label(UIHelpers::fmt_int(current) + QStringLiteral(" / ")
-                                                 + UIHelpers::fmt_int(goal.target),
-                                             STYLE.value_font, tok("text_muted"), true),
+        top->addWidget(UIHelpers::make_label(ui_.count(current) + QStringLiteral(" / ") + ui_.count(goal.target),
+                                             STYLE.value_font, ui_.color(Palette::TextMuted), true),
                        0, Qt::AlignVCenter);
         body->addLayout(top);
-        body->addWidget(UIHelpers::make_progress_bar(double(current) / double(goal.target), goal.bar, tok("border"),
-                                                     STYLE.bar_height));
+        body->addWidget(UIHelpers::make_progress_bar(double(current) / double(goal.target), goal.bar,
+                                                     ui_.color(Palette::Border), STYLE.bar_height));
         weekly_->layout()->addWidget(card);
     }
 }
@@ -302,24 +297,27 @@ void QuestsTab::rebuild_ledger(const GameState& game)
 {
     UIHelpers::clear_children(ledger_);
     if (game.veresiye_ledger.isEmpty()) {
-        RoundedPanel* card = UIHelpers::make_card(16, QStringLiteral("surface"), 1, STYLE.card_pad_h, STYLE.card_pad_v);
-        UiLabel* empty = UIHelpers::make_label(tr_text("quests_veresiye_empty"), STYLE.empty_font, tok("text_muted"));
+        RoundedPanel* card = UIHelpers::make_card(ui_, 16, Palette::Surface, 1, STYLE.card_pad_h, STYLE.card_pad_v);
+        UiLabel* empty =
+            UIHelpers::make_label(ui_.text("quests_veresiye_empty"), STYLE.empty_font, ui_.color(Palette::TextMuted));
         empty->setWordWrap(true);
         card->make_column()->addWidget(empty);
         ledger_->layout()->addWidget(card);
         return;
     }
     for (const VeresiyeEntry& entry : game.veresiye_ledger) {
-        RoundedPanel* card = UIHelpers::make_card(16, QStringLiteral("surface"), 1, STYLE.card_pad_h, STYLE.ledger_pad_v);
+        RoundedPanel* card = UIHelpers::make_card(ui_, 16, Palette::Surface, 1, STYLE.card_pad_h, STYLE.ledger_pad_v);
         QHBoxLayout* row = card->make_row(STYLE.card_gap);
-        row->addWidget(TabParts::fixed_icon(QStringLiteral("quest"), STYLE.ledger_icon, tok("accent_coral")), 0,
-                       Qt::AlignVCenter);
+        row->addWidget(
+            UIHelpers::fixed_icon(QStringLiteral("quest"), STYLE.ledger_icon, ui_.color(Palette::AccentCoral)), 0,
+            Qt::AlignVCenter);
         UiLabel* name = UIHelpers::make_label(entry.name.isEmpty() ? CUSTOMER_FALLBACK : entry.name, STYLE.ledger_font,
-                                              tok("text"), true);
+                                              ui_.color(Palette::Text), true);
         name->set_elide_mode(Qt::ElideRight);
         row->addWidget(name, 1, Qt::AlignVCenter);
-        row->addWidget(UIHelpers::make_label(ledger_amount_text(entry), STYLE.ledger_font, tok("accent_green"), true), 0,
-                       Qt::AlignVCenter);
+        row->addWidget(UIHelpers::make_label(ledger_amount_text(ui_, entry), STYLE.ledger_font,
+                                             ui_.color(Palette::AccentGreen), true),
+                       0, Qt::AlignVCenter);
         ledger_->layout()->addWidget(card);
     }
 }
@@ -338,11 +336,12 @@ void QuestsTab::rebuild_album(const GameState& game)
 
         // The fruit's colour once reached; a gold frame while its apples wait in the album.
         RoundedPanel* cell = UIHelpers::make_solid_panel(
-            unlocked ? TabParts::hex_or(row.color, STYLE.cell_default) : tok("surface_alt"), STYLE.cell_radius,
-            STYLE.cell_pad_h, STYLE.cell_pad_v, claimable ? tok("accent_gold") : tok("border"), claimable ? 2 : 1);
+            unlocked ? UIHelpers::hex_or(row.color, STYLE.cell_default) : ui_.color(Palette::SurfaceAlt),
+            STYLE.cell_radius, STYLE.cell_pad_h, STYLE.cell_pad_v,
+            claimable ? ui_.color(Palette::AccentGold) : ui_.color(Palette::Border), claimable ? 2 : 1);
         QVBoxLayout* column = cell->make_column(STYLE.cell_gap);
         column->addWidget(centred(QString::number(day), STYLE.cell_day_font,
-                                  unlocked ? QColor(Qt::white) : tok("text_muted"), true));
+                                  unlocked ? QColor(Qt::white) : ui_.color(Palette::TextMuted), true));
         const QString reward = claimed ? QStringLiteral("✓") : QStringLiteral("+%1").arg(row.apples);
         if (unlocked) {
             // Gold sits on a dark patch so it reads on every fruit colour, gold ones included.
@@ -351,7 +350,7 @@ void QuestsTab::rebuild_album(const GameState& game)
             patch->findChild<UiLabel*>()->set_bold_look(true);
             column->addWidget(patch, 0, Qt::AlignHCenter);
         } else {
-            column->addWidget(centred(reward, STYLE.cell_reward_font, tok("text_muted"), true));
+            column->addWidget(centred(reward, STYLE.cell_reward_font, ui_.color(Palette::TextMuted), true));
         }
         grid->addWidget(cell, int(i / ALBUM_COLUMNS), int(i % ALBUM_COLUMNS));
     }

@@ -46,7 +46,7 @@ public:
     static int quest_target(const DailyQuest& quest);
     static int quest_progress(const DailyQuest& quest);
     // "+138 ₺ (42sn)": the repayment and the seconds left, rounded up.
-    static QString ledger_amount_text(const VeresiyeEntry& entry);
+    static QString ledger_amount_text(const UiServices& ui, const VeresiyeEntry& entry);
 
     QWidget* daily_list() const { return daily_; }
     QWidget* weekly_list() const { return weekly_; }

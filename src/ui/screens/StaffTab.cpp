@@ -2,11 +2,9 @@
 
 #include "core/GameConfig.h"
 #include "core/GameState.h"
-#include "core/Services.h"
-#include "ui/kit/ColorMath.h"
+#include "ui/kit/DesignColors.h"
 #include "ui/kit/MoraleGauge.h"
 #include "ui/kit/RoundedPanel.h"
-#include "ui/screens/TabParts.h"
 #include "ui/kit/UIHelpers.h"
 #include "ui/kit/UiAvatar.h"
 #include "ui/kit/UiButton.h"
@@ -16,8 +14,6 @@
 #include <QBoxLayout>
 
 #include <cmath>
-
-using TabParts::tok;
 
 namespace {
 
@@ -47,8 +43,8 @@ struct StaffStyle {
     int level_font = 12;
     int role_font = 12;
     int trait_font = 10;
-    QColor trait_fill{0xF2, 0xC9, 0x4C};
-    QColor trait_text{0x1A, 0x2B, 0x22};
+    QColor trait_fill = DesignColors::GOLD;
+    QColor trait_text = DesignColors::INK;
     int eff_font = 11;
     int button_width = 104;
     int button_top_font = 13;
@@ -56,16 +52,12 @@ struct StaffStyle {
 };
 const StaffStyle STYLE;
 
-QString tr_text(const char* key, const QVariantMap& args = {})
-{
-    return UIHelpers::tr_text(QString::fromLatin1(key), args);
-}
-
 // A caption over a value, the value in its accent colour.
-QVBoxLayout* figure(const char* caption_key, const QColor& value_col, UiLabel*& value)
+QVBoxLayout* figure(const UiServices& ui, const char* caption_key, const QColor& value_col, UiLabel*& value)
 {
-    QVBoxLayout* column = TabParts::bare_column(1);
-    column->addWidget(UIHelpers::make_label(tr_text(caption_key), STYLE.figure_caption_font, tok("text_muted")));
+    QVBoxLayout* column = UIHelpers::bare_column(1);
+    column->addWidget(
+        UIHelpers::make_label(ui.text(caption_key), STYLE.figure_caption_font, ui.color(Palette::TextMuted)));
     value = UIHelpers::make_label(QString(), STYLE.figure_font, value_col, true);
     column->addWidget(value);
     return column;
@@ -101,9 +93,10 @@ void StaffTab::build()
     auto* column = static_cast<QVBoxLayout*>(layout());
 
     // Header: the title and the head count.
-    QHBoxLayout* header = TabParts::bare_row(STYLE.header_gap);
-    header->addWidget(TabParts::title(tr_text("staff_title")), 1);
-    RoundedPanel* pill = UIHelpers::make_pill(QString(), tok("accent_green"), Qt::white, STYLE.count_font, 10, 4);
+    QHBoxLayout* header = UIHelpers::bare_row(STYLE.header_gap);
+    header->addWidget(UIHelpers::title(ui_, ui_.text("staff_title")), 1);
+    RoundedPanel* pill =
+        UIHelpers::make_pill(QString(), ui_.color(Palette::AccentGreen), Qt::white, STYLE.count_font, 10, 4);
     count_ = pill->findChild<UiLabel*>();
     count_->set_bold_look(true);
     header->addWidget(pill, 0, Qt::AlignVCenter);
@@ -111,7 +104,7 @@ void StaffTab::build()
 
     column->addWidget(build_morale_card());
 
-    const GameState* game = service<GameState>();
+    const GameState* game = ui_.game;
     if (!game)
         return;
     const QList<StaffDef>& roster = game->config().STAFF_ROSTER();
@@ -125,32 +118,34 @@ void StaffTab::build()
 
 QWidget* StaffTab::build_morale_card()
 {
-    RoundedPanel* panel = UIHelpers::make_card();
+    RoundedPanel* panel = UIHelpers::make_card(ui_);
     QHBoxLayout* body = panel->make_row(STYLE.morale_gap);
 
     gauge_ = new MoraleGauge(ui_);
     gauge_->setFixedSize(STYLE.gauge_side, STYLE.gauge_side);
     body->addWidget(gauge_, 0, Qt::AlignVCenter);
 
-    QVBoxLayout* info = TabParts::bare_column(STYLE.morale_info_gap);
-    info->addWidget(UIHelpers::make_label(tr_text("staff_morale"), STYLE.caption_font, tok("text_muted"), true));
+    QVBoxLayout* info = UIHelpers::bare_column(STYLE.morale_info_gap);
+    info->addWidget(
+        UIHelpers::make_label(ui_.text("staff_morale"), STYLE.caption_font, ui_.color(Palette::TextMuted), true));
 
-    QHBoxLayout* figures = TabParts::bare_row(STYLE.figures_gap);
-    figures->addLayout(figure("staff_salary", tok("accent_coral"), salary_));
-    figures->addLayout(figure("staff_net", tok("accent_green"), net_));
+    QHBoxLayout* figures = UIHelpers::bare_row(STYLE.figures_gap);
+    figures->addLayout(figure(ui_, "staff_salary", ui_.color(Palette::AccentCoral), salary_));
+    figures->addLayout(figure(ui_, "staff_net", ui_.color(Palette::AccentGreen), net_));
     figures->addStretch(1);
     info->addLayout(figures);
 
-    warning_ = UIHelpers::make_label(tr_text("staff_sleeping"), STYLE.warning_font, tok("accent_coral"), true);
+    warning_ =
+        UIHelpers::make_label(ui_.text("staff_sleeping"), STYLE.warning_font, ui_.color(Palette::AccentCoral), true);
     warning_->setWordWrap(true);
     warning_->hide();
     info->addWidget(warning_);
 
     // A free tea while the day has some left, else the apple feast.
-    tea_ = UIHelpers::make_button(QString(), tok("accent_green"), Qt::white, STYLE.tea_font);
+    tea_ = UIHelpers::make_button(ui_, QString(), ui_.color(Palette::AccentGreen), Qt::white, STYLE.tea_font);
     tea_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(tea_, &QAbstractButton::clicked, this, [this] {
-        if (GameState* game = service<GameState>())
+        if (GameState* game = ui_.game)
             game->treat_staff_morale(game->current_branch_id, game->daily_free_tea_left <= 0);
         refresh_dynamic();
     });
@@ -162,43 +157,44 @@ QWidget* StaffTab::build_morale_card()
 QWidget* StaffTab::build_card(const StaffDef& row, Card& card)
 {
     card.row = &row;
-    RoundedPanel* panel = UIHelpers::make_card(16, QStringLiteral("surface"), 1, STYLE.card_pad_h, STYLE.card_pad_v);
+    RoundedPanel* panel = UIHelpers::make_card(ui_, 16, Palette::Surface, 1, STYLE.card_pad_h, STYLE.card_pad_v);
     QHBoxLayout* body = panel->make_row(STYLE.card_gap);
 
-    body->addWidget(UIHelpers::make_avatar(row.portrait_path, STYLE.portrait, tok("accent_green"), row.name,
-                                           tok("border")),
+    body->addWidget(UIHelpers::make_avatar(row.portrait_path, STYLE.portrait, ui_.color(Palette::AccentGreen), row.name,
+                                           ui_.color(Palette::Border)),
                     0, Qt::AlignVCenter);
 
     // Name and level; role and salary; trait and efficiency.
-    QVBoxLayout* info = TabParts::bare_column(STYLE.info_gap);
-    QHBoxLayout* name_row = TabParts::bare_row(8);
-    UiLabel* name = UIHelpers::make_label(row.name, STYLE.name_font, tok("text"), true);
+    QVBoxLayout* info = UIHelpers::bare_column(STYLE.info_gap);
+    QHBoxLayout* name_row = UIHelpers::bare_row(8);
+    UiLabel* name = UIHelpers::make_label(row.name, STYLE.name_font, ui_.color(Palette::Text), true);
     name->set_elide_mode(Qt::ElideRight);
     name_row->addWidget(name);
-    card.level = UIHelpers::make_label(QString(), STYLE.level_font, tok("accent_green"), true);
+    card.level = UIHelpers::make_label(QString(), STYLE.level_font, ui_.color(Palette::AccentGreen), true);
     name_row->addWidget(card.level);
     name_row->addStretch(1);
     info->addLayout(name_row);
 
-    card.role = UIHelpers::make_label(QString(), STYLE.role_font, tok("text_muted"));
+    card.role = UIHelpers::make_label(QString(), STYLE.role_font, ui_.color(Palette::TextMuted));
     card.role->set_elide_mode(Qt::ElideRight);
     info->addWidget(card.role);
 
-    QHBoxLayout* trait_row = TabParts::bare_row(8);
-    const QString trait = TabParts::english() ? row.trait_en : row.trait_tr;
+    QHBoxLayout* trait_row = UIHelpers::bare_row(8);
+    const QString trait = ui_.english() ? row.trait_en : row.trait_tr;
     trait_row->addWidget(UIHelpers::make_pill(trait, STYLE.trait_fill, STYLE.trait_text, STYLE.trait_font, 8, 2), 0,
                          Qt::AlignVCenter);
-    card.efficiency = UIHelpers::make_label(QString(), STYLE.eff_font, tok("accent_green"), true);
+    card.efficiency = UIHelpers::make_label(QString(), STYLE.eff_font, ui_.color(Palette::AccentGreen), true);
     trait_row->addWidget(card.efficiency, 0, Qt::AlignVCenter);
     trait_row->addStretch(1);
     info->addLayout(trait_row);
     body->addLayout(info, 1);
 
     // Hire or train, over the price of the next level.
-    card.button = UiTwoLineButton::make(tok("accent_green"), Qt::white, STYLE.button_top_font, STYLE.button_bottom_font);
+    card.button = UiTwoLineButton::make(ui_.color(Palette::AccentGreen), Qt::white, STYLE.button_top_font,
+                                        STYLE.button_bottom_font);
     card.button->setFixedWidth(STYLE.button_width);
     connect(card.button, &QAbstractButton::clicked, this, [this, id = row.id] {
-        if (GameState* game = service<GameState>())
+        if (GameState* game = ui_.game)
             game->hire_or_upgrade_staff(game->current_branch_id, id);
         refresh_dynamic();
     });
@@ -210,48 +206,48 @@ QWidget* StaffTab::build_card(const StaffDef& row, Card& card)
 
 void StaffTab::refresh_dynamic()
 {
-    GameState* game = service<GameState>();
+    GameState* game = ui_.game;
     if (!game)
         return;
     const QString& branch_id = game->current_branch_id;
     const BranchState& branch = game->get_current_branch();
     const double morale = branch.morale;
-    const bool english = TabParts::english();
+    const bool english = ui_.english();
 
     int hired = 0;
     for (const Card& card : cards_)
         hired += branch.staff.level(card.row->id) > 0 ? 1 : 0;
-    count_->setText(tr_text("staff_count", {{QStringLiteral("count"), hired},
-                                            {QStringLiteral("max"), int(cards_.size())}}));
+    count_->setText(
+        ui_.text("staff_count", {{QStringLiteral("count"), hired}, {QStringLiteral("max"), int(cards_.size())}}));
 
     // Morale, salary and net income.
     gauge_->set_morale(morale);
-    salary_->setText(QStringLiteral("-") + UIHelpers::fmt_rate(game->get_branch_salary_rate(branch_id)));
+    salary_->setText(QStringLiteral("-") + ui_.rate(game->get_branch_salary_rate(branch_id)));
     const double net = game->get_branch_net_rate(branch_id);
-    net_->setText((net >= 0 ? QStringLiteral("+") : QString()) + UIHelpers::fmt_rate(net));
+    net_->setText((net >= 0 ? QStringLiteral("+") : QString()) + ui_.rate(net));
     warning_->setVisible(morale < TIRED_MORALE);
 
     if (game->daily_free_tea_left > 0) {
-        tea_->setText(tr_text("staff_treat_tea_free", {{QStringLiteral("left"), game->daily_free_tea_left}}));
+        tea_->setText(ui_.text("staff_treat_tea_free", {{QStringLiteral("left"), game->daily_free_tea_left}}));
         tea_->setEnabled(true);
     } else {
-        tea_->setText(tr_text("staff_treat_tea_apple"));
+        tea_->setText(ui_.text("staff_treat_tea_apple"));
         tea_->setEnabled(game->golden_apples >= FEAST_APPLES);
     }
 
     // Members.
-    const QString efficiency = tr_text("staff_eff", {{QStringLiteral("val"), efficiency_pct(morale)}});
+    const QString efficiency = ui_.text("staff_eff", {{QStringLiteral("val"), efficiency_pct(morale)}});
     for (const Card& card : cards_) {
         const StaffDef& row = *card.row;
         const int level = branch.staff.level(row.id);
         const bool hired_member = level > 0;
-        card.level->setText(hired_member ? tr_text("hud_level", {{QStringLiteral("lvl"), level}}) : QString());
+        card.level->setText(hired_member ? ui_.text("hud_level", {{QStringLiteral("lvl"), level}}) : QString());
         // An unhired member shows what the first level would pay.
-        const QString salary = UIHelpers::fmt_rate(row.base_salary * std::max(1, level));
+        const QString salary = ui_.rate(row.base_salary * std::max(1, level));
         card.role->setText((english ? row.role_en : row.role_tr) + QStringLiteral("  •  -") + salary);
         card.efficiency->setText(hired_member ? efficiency : QString());
         const double cost = game->get_staff_upgrade_cost(branch_id, row.id);
-        card.button->set_lines(tr_text(hired_member ? "staff_upgrade" : "staff_hire"), UIHelpers::fmt_money(cost));
+        card.button->set_lines(ui_.text(hired_member ? "staff_upgrade" : "staff_hire"), ui_.money(cost));
         card.button->setEnabled(game->cash >= cost);
     }
 }

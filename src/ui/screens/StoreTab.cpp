@@ -3,18 +3,15 @@
 #include "core/AppleBoosts.h"
 #include "core/GameConfig.h"
 #include "core/GameState.h"
-#include "core/Services.h"
 #include "ui/kit/ColorMath.h"
+#include "ui/kit/DesignColors.h"
 #include "ui/kit/RoundedPanel.h"
-#include "ui/screens/TabParts.h"
 #include "ui/kit/UIHelpers.h"
 #include "ui/kit/UiLabel.h"
 
 #include <QBoxLayout>
 
 #include <memory>
-
-using TabParts::tok;
 
 namespace {
 
@@ -44,43 +41,38 @@ struct StoreStyle {
     int info_gap = 2;
     int button_width = 108;
     int button_font = 13;
-    QColor gold{0xF2, 0xC9, 0x4C};
-    QColor dark_text{0x1A, 0x2B, 0x22};
+    QColor gold = DesignColors::GOLD;
+    QColor dark_text = DesignColors::INK;
     QColor festival_fill{0xA9, 0x32, 0x26};
     double festival_box_darken = 0.25;
-    QColor cosmetic_default{0x1E, 0x8E, 0x5A};
+    QColor cosmetic_default = DesignColors::GREEN;
 };
 const StoreStyle STYLE;
 
-QString tr_text(const char* key, const QVariantMap& args = {})
-{
-    return UIHelpers::tr_text(QString::fromLatin1(key), args);
-}
-
 // A purchase or action button of the store's cards.
-UiButton* card_button(const QString& text, const QColor& bg, const QColor& fg)
+UiButton* card_button(const UiServices& ui, const QString& text, const QColor& bg, const QColor& fg)
 {
-    UiButton* button = UIHelpers::make_button(text, bg, fg, STYLE.button_font);
+    UiButton* button = UIHelpers::make_button(ui, text, bg, fg, STYLE.button_font);
     button->setFixedWidth(STYLE.button_width);
     return button;
 }
 
 // The kit's looks of a filled button, borrowed for buttons that change colour with their state.
-UiButton::Looks kit_looks(const QColor& bg, const QColor& fg)
+UiButton::Looks kit_looks(const UiServices& ui, const QColor& bg, const QColor& fg)
 {
-    const std::unique_ptr<UiButton> kit(UIHelpers::make_button(QString(), bg, fg, STYLE.button_font));
+    const std::unique_ptr<UiButton> kit(UIHelpers::make_button(ui, QString(), bg, fg, STYLE.button_font));
     return kit->looks();
 }
 
 // A name over a line in the accent colour.
-QVBoxLayout* name_block(const QString& name, const QString& detail)
+QVBoxLayout* name_block(const UiServices& ui, const QString& name, const QString& detail)
 {
-    QVBoxLayout* column = TabParts::bare_column(STYLE.info_gap);
-    UiLabel* name_label = UIHelpers::make_label(name, STYLE.name_font, tok("text"), true);
+    QVBoxLayout* column = UIHelpers::bare_column(STYLE.info_gap);
+    UiLabel* name_label = UIHelpers::make_label(name, STYLE.name_font, ui.color(Palette::Text), true);
     name_label->setWordWrap(true);
     column->addWidget(name_label);
     if (!detail.isEmpty()) {
-        UiLabel* detail_label = UIHelpers::make_label(detail, STYLE.bonus_font, tok("accent_green"));
+        UiLabel* detail_label = UIHelpers::make_label(detail, STYLE.bonus_font, ui.color(Palette::AccentGreen));
         detail_label->setWordWrap(true);
         column->addWidget(detail_label);
     }
@@ -95,8 +87,8 @@ const QList<StoreTab::Boost>& StoreTab::BOOSTS()
 {
     static const QList<Boost> boosts{
         {"rush", "store_boost_rush", "coin", QColor(0xD4, 0xAC, 0x0D)},
-        {"morale", "store_boost_morale", "flame", QColor(0xD9, 0x4E, 0x34)},
-        {"tea", "store_boost_tea", "tea", QColor(0x1E, 0x8E, 0x5A)},
+        {"morale", "store_boost_morale", "flame", DesignColors::CORAL},
+        {"tea", "store_boost_tea", "tea", DesignColors::GREEN},
     };
     return boosts;
 }
@@ -140,25 +132,25 @@ void StoreTab::refresh_full()
 void StoreTab::build()
 {
     auto* column = static_cast<QVBoxLayout*>(layout());
-    price_looks_ = kit_looks(STYLE.gold, STYLE.dark_text);
-    equip_looks_ = kit_looks(tok("accent_green"), Qt::white);
+    price_looks_ = kit_looks(ui_, STYLE.gold, STYLE.dark_text);
+    equip_looks_ = kit_looks(ui_, ui_.color(Palette::AccentGreen), Qt::white);
 
-    column->addWidget(TabParts::title(tr_text("store_title")));
+    column->addWidget(UIHelpers::title(ui_, ui_.text("store_title")));
     column->addWidget(build_perk_card());
 
-    column->addWidget(TabParts::heading(tr_text("store_boosts")));
+    column->addWidget(UIHelpers::heading(ui_, ui_.text("store_boosts")));
     for (const Boost& boost : BOOSTS())
         column->addWidget(build_boost_card(boost));
 
     column->addWidget(build_festival_card());
 
-    const GameState* game = service<GameState>();
+    const GameState* game = ui_.game;
     if (!game)
         return;
     // Mascots first, then every other slot, each in catalogue order.
     const QList<CosmeticDef>& rows = game->config().COSMETICS();
     cards_.reserve(rows.size());
-    column->addWidget(TabParts::heading(tr_text("store_mascots")));
+    column->addWidget(UIHelpers::heading(ui_, ui_.text("store_mascots")));
     for (const CosmeticDef& row : rows) {
         if (row.slot != QLatin1String("mascot"))
             continue;
@@ -166,7 +158,7 @@ void StoreTab::build()
         column->addWidget(build_cosmetic_card(row, card));
         cards_.append(card);
     }
-    column->addWidget(TabParts::heading(tr_text("store_cosmetics")));
+    column->addWidget(UIHelpers::heading(ui_, ui_.text("store_cosmetics")));
     for (const CosmeticDef& row : rows) {
         if (row.slot == QLatin1String("mascot"))
             continue;
@@ -178,21 +170,21 @@ void StoreTab::build()
 
 QWidget* StoreTab::build_perk_card()
 {
-    RoundedPanel* panel = UIHelpers::make_solid_panel(UIHelpers::color(QStringLiteral("header_bg"), STYLE.header_fallback),
+    RoundedPanel* panel = UIHelpers::make_solid_panel(ui_.color(Palette::HeaderBg, STYLE.header_fallback),
                                                       STYLE.perk_radius, STYLE.perk_pad_h, STYLE.perk_pad_v,
-                                                      tok("accent_gold"), STYLE.perk_border);
+                                                      ui_.color(Palette::AccentGold), STYLE.perk_border);
     QVBoxLayout* body = panel->make_column(STYLE.perk_gap);
 
-    QHBoxLayout* top = TabParts::bare_row(STYLE.card_gap);
+    QHBoxLayout* top = UIHelpers::bare_row(STYLE.card_gap);
     top->addWidget(UIHelpers::make_icon_box(QStringLiteral("apple"), STYLE.perk_icon_box,
-                                            UIHelpers::color(QStringLiteral("header_sub"), STYLE.sub_fallback)),
+                                            ui_.color(Palette::HeaderSub, STYLE.sub_fallback)),
                    0, Qt::AlignVCenter);
     perk_ = UIHelpers::make_label(QString(), STYLE.perk_font, Qt::white, true);
     perk_->setWordWrap(true);
     top->addWidget(perk_, 1, Qt::AlignVCenter);
     body->addLayout(top);
 
-    UiLabel* tip = UIHelpers::make_label(tr_text("store_boost_apple_tip"), STYLE.tip_font,
+    UiLabel* tip = UIHelpers::make_label(ui_.text("store_boost_apple_tip"), STYLE.tip_font,
                                          with_alpha(Qt::white, STYLE.tip_opacity));
     tip->setWordWrap(true);
     body->addWidget(tip);
@@ -201,17 +193,17 @@ QWidget* StoreTab::build_perk_card()
 
 QWidget* StoreTab::build_boost_card(const Boost& boost)
 {
-    RoundedPanel* panel = UIHelpers::make_card(16, QStringLiteral("surface"), 1, STYLE.card_pad_h, STYLE.card_pad_v);
+    RoundedPanel* panel = UIHelpers::make_card(ui_, 16, Palette::Surface, 1, STYLE.card_pad_h, STYLE.card_pad_v);
     QHBoxLayout* body = panel->make_row(STYLE.card_gap);
     body->addWidget(UIHelpers::make_icon_box(QString::fromLatin1(boost.icon), STYLE.icon_box, boost.box), 0,
                     Qt::AlignVCenter);
-    body->addLayout(name_block(tr_text(boost.name_key), QString()), 1);
+    body->addLayout(name_block(ui_, ui_.text(boost.name_key), QString()), 1);
 
     // The price reads in apples ("Elma") in both languages. Always pressable: the game refuses
     // with its own toast when apples are short.
-    UiButton* buy = card_button(price_text(boost.price(), QStringLiteral("Elma")), STYLE.gold, STYLE.dark_text);
+    UiButton* buy = card_button(ui_, price_text(boost.price(), QStringLiteral("Elma")), STYLE.gold, STYLE.dark_text);
     connect(buy, &QAbstractButton::clicked, this, [this, id = QString::fromLatin1(boost.id)] {
-        if (GameState* game = service<GameState>())
+        if (GameState* game = ui_.game)
             game->buy_apple_boost(id);
         refresh_dynamic();
     });
@@ -228,13 +220,13 @@ QWidget* StoreTab::build_festival_card()
     body->addWidget(UIHelpers::make_icon_box(QStringLiteral("festival"), STYLE.icon_box,
                                             darkened(STYLE.festival_fill, STYLE.festival_box_darken)),
                     0, Qt::AlignVCenter);
-    UiLabel* name = UIHelpers::make_label(tr_text("modal_festival_title"), STYLE.name_font, Qt::white, true);
+    UiLabel* name = UIHelpers::make_label(ui_.text("modal_festival_title"), STYLE.name_font, Qt::white, true);
     name->setWordWrap(true);
     body->addWidget(name, 1, Qt::AlignVCenter);
 
-    festival_ = card_button(tr_text("action_festival"), STYLE.gold, STYLE.dark_text);
+    festival_ = card_button(ui_, ui_.text("action_festival"), STYLE.gold, STYLE.dark_text);
     connect(festival_, &QAbstractButton::clicked, this, [this] {
-        UIHelpers::sfx(QStringLiteral("click"));
+        ui_.play(QStringLiteral("click"));
         emit open_modal(QStringLiteral("festival"), {});
     });
     body->addWidget(festival_, 0, Qt::AlignVCenter);
@@ -244,18 +236,18 @@ QWidget* StoreTab::build_festival_card()
 QWidget* StoreTab::build_cosmetic_card(const CosmeticDef& row, Card& card)
 {
     card.row = &row;
-    RoundedPanel* panel = UIHelpers::make_card(16, QStringLiteral("surface"), 1, STYLE.card_pad_h, STYLE.card_pad_v);
+    RoundedPanel* panel = UIHelpers::make_card(ui_, 16, Palette::Surface, 1, STYLE.card_pad_h, STYLE.card_pad_v);
     QHBoxLayout* body = panel->make_row(STYLE.card_gap);
     body->addWidget(UIHelpers::make_icon_box(icon_for_slot(row.slot), STYLE.icon_box,
-                                            TabParts::hex_or(row.color_hex, STYLE.cosmetic_default)),
+                                             UIHelpers::hex_or(row.color_hex, STYLE.cosmetic_default)),
                     0, Qt::AlignVCenter);
-    body->addLayout(name_block(UIHelpers::loc_name(row), TabParts::english() ? row.bonus_en : row.bonus_tr), 1);
+    body->addLayout(name_block(ui_, ui_.name(row), ui_.english() ? row.bonus_en : row.bonus_tr), 1);
 
     // Buying also equips; an owned item is only equipped.
     card.button = new UiButton(QString(), price_looks_, STYLE.button_font);
     card.button->setFixedWidth(STYLE.button_width);
     connect(card.button, &QAbstractButton::clicked, this, [this, id = row.id] {
-        if (GameState* game = service<GameState>())
+        if (GameState* game = ui_.game)
             game->buy_or_equip_cosmetic(id);
         refresh_dynamic();
     });
@@ -267,12 +259,12 @@ QWidget* StoreTab::build_cosmetic_card(const CosmeticDef& row, Card& card)
 
 void StoreTab::refresh_dynamic()
 {
-    GameState* game = service<GameState>();
+    GameState* game = ui_.game;
     if (!game)
         return;
-    perk_->setText(tr_text("store_no_ads_perk", {{QStringLiteral("left"), game->daily_free_tea_left}}));
+    perk_->setText(ui_.text("store_no_ads_perk", {{QStringLiteral("left"), game->daily_free_tea_left}}));
 
-    const QString unit = TabParts::apple_word();
+    const QString unit = ui_.apple_word();
     for (const Card& card : cards_) {
         const CosmeticDef& row = *card.row;
         const bool equipped = game->equipped_cosmetics.value(row.slot) == row.id;
@@ -282,10 +274,10 @@ void StoreTab::refresh_dynamic()
         if (card.button->looks().normal.fill != looks.normal.fill)
             card.button->set_looks(looks);
         if (equipped) {
-            card.button->setText(tr_text("action_equipped"));
+            card.button->setText(ui_.text("action_equipped"));
             card.button->setEnabled(false);
         } else if (owned) {
-            card.button->setText(tr_text("action_equip"));
+            card.button->setText(ui_.text("action_equip"));
             card.button->setEnabled(true);
         } else {
             card.button->setText(price_text(row.cost_apples, unit));

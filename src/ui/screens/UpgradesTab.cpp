@@ -2,10 +2,9 @@
 
 #include "core/GameConfig.h"
 #include "core/GameState.h"
-#include "core/Services.h"
 #include "ui/kit/ColorMath.h"
+#include "ui/kit/DesignColors.h"
 #include "ui/kit/RoundedPanel.h"
-#include "ui/screens/TabParts.h"
 #include "ui/kit/UIHelpers.h"
 #include "ui/kit/UiButton.h"
 #include "ui/kit/UiLabel.h"
@@ -15,8 +14,6 @@
 #include <QBoxLayout>
 
 #include <cmath>
-
-using TabParts::tok;
 
 namespace {
 
@@ -40,7 +37,7 @@ struct UpgradesStyle {
     int card_pad_v = 10;
     int card_gap = 10;
     int icon_box = 46;
-    QColor icon_default{0x1E, 0x8E, 0x5A};
+    QColor icon_default = DesignColors::GREEN;
     int info_gap = 3;
     int name_font = 14;
     int level_font = 12;
@@ -59,13 +56,13 @@ const UpgradesStyle STYLE;
 const QString MILESTONE_REWARD = QStringLiteral("×2 • +3");
 
 // A segment of the batch toggle: the selected one is a green pill, the others only text.
-UiButton::Looks segment_looks(bool selected)
+UiButton::Looks segment_looks(const UiServices& ui, bool selected)
 {
     PanelLook base;
     base.radius = PanelLook::FULLY_ROUNDED;
     base.pad_h = STYLE.segment_pad_h;
     base.pad_v = STYLE.segment_pad_v;
-    const QColor green = tok("accent_green");
+    const QColor green = ui.color(Palette::AccentGreen);
 
     UiButton::Looks looks;
     looks.normal = base;
@@ -80,7 +77,7 @@ UiButton::Looks segment_looks(bool selected)
         looks.normal.fill = Qt::transparent;
         looks.hover.fill = with_alpha(green, STYLE.segment_hover);
         looks.pressed.fill = with_alpha(green, STYLE.segment_pressed);
-        looks.fg = tok("text_muted");
+        looks.fg = ui.color(Palette::TextMuted);
     }
     looks.disabled = looks.normal;
     looks.disabled_fg = looks.fg;
@@ -142,21 +139,22 @@ void UpgradesTab::build()
     auto* column = static_cast<QVBoxLayout*>(layout());
 
     // Header: the title and the batch toggle.
-    QHBoxLayout* header = TabParts::bare_row(STYLE.header_gap);
-    header->addWidget(TabParts::title(TabParts::text("upgrades_title")), 1);
-    RoundedPanel* toggle = UIHelpers::make_solid_panel(tok("surface_alt"), PanelLook::FULLY_ROUNDED, STYLE.toggle_pad,
-                                                       STYLE.toggle_pad, tok("border"), 1);
+    QHBoxLayout* header = UIHelpers::bare_row(STYLE.header_gap);
+    header->addWidget(UIHelpers::title(ui_, ui_.text("upgrades_title")), 1);
+    RoundedPanel* toggle =
+        UIHelpers::make_solid_panel(ui_.color(Palette::SurfaceAlt), PanelLook::FULLY_ROUNDED, STYLE.toggle_pad,
+                                    STYLE.toggle_pad, ui_.color(Palette::Border), 1);
     toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QHBoxLayout* segments = toggle->make_row(STYLE.toggle_gap);
     const QList<QPair<QString, int>> modes{
         {QStringLiteral("×1"), BATCH_ONE},
         {QStringLiteral("×10"), BATCH_TEN},
-        {TabParts::text("upgrades_max"), BATCH_MAX},
+        {ui_.text("upgrades_max"), BATCH_MAX},
     };
     for (const auto& [label, batch] : modes) {
-        auto* segment = new UiButton(label, segment_looks(batch == batch_), STYLE.segment_font);
+        auto* segment = new UiButton(label, segment_looks(ui_, batch == batch_), STYLE.segment_font);
         connect(segment, &QAbstractButton::clicked, this, [this, batch = batch] {
-            UIHelpers::sfx(QStringLiteral("click"));
+            ui_.play(QStringLiteral("click"));
             select_batch(batch);
         });
         segments->addWidget(segment);
@@ -166,7 +164,7 @@ void UpgradesTab::build()
     column->addLayout(header);
 
     // One card per upgrade, in catalogue order.
-    const GameState* game = service<GameState>();
+    const GameState* game = ui_.game;
     if (!game)
         return;
     const QList<UpgradeDef>& rows = game->config().UPGRADES();
@@ -181,40 +179,43 @@ void UpgradesTab::build()
 QWidget* UpgradesTab::build_card(const UpgradeDef& row, Card& card)
 {
     card.row = &row;
-    RoundedPanel* panel = UIHelpers::make_card(16, QStringLiteral("surface"), 1, STYLE.card_pad_h, STYLE.card_pad_v);
+    RoundedPanel* panel = UIHelpers::make_card(ui_, 16, Palette::Surface, 1, STYLE.card_pad_h, STYLE.card_pad_v);
     QHBoxLayout* body = panel->make_row(STYLE.card_gap);
 
     // Icon box in the upgrade's own colour.
-    body->addWidget(UIHelpers::make_icon_box(icon_for(row), STYLE.icon_box, TabParts::hex_or(row.color_hex, STYLE.icon_default)),
-                    0, Qt::AlignVCenter);
+    body->addWidget(
+        UIHelpers::make_icon_box(icon_for(row), STYLE.icon_box, UIHelpers::hex_or(row.color_hex, STYLE.icon_default)),
+        0, Qt::AlignVCenter);
 
     // Name, level and effect, milestone bar.
-    QVBoxLayout* info = TabParts::bare_column(STYLE.info_gap);
-    UiLabel* name = UIHelpers::make_label(UIHelpers::loc_name(row), STYLE.name_font, tok("text"), true);
+    QVBoxLayout* info = UIHelpers::bare_column(STYLE.info_gap);
+    UiLabel* name = UIHelpers::make_label(ui_.name(row), STYLE.name_font, ui_.color(Palette::Text), true);
     name->set_elide_mode(Qt::ElideRight);
     info->addWidget(name);
 
-    QHBoxLayout* stats = TabParts::bare_row(STYLE.stats_gap);
-    card.level = UIHelpers::make_label(QString(), STYLE.level_font, tok("text_muted"), true);
-    card.effect = UIHelpers::make_label(QString(), STYLE.effect_font, tok("accent_green"));
+    QHBoxLayout* stats = UIHelpers::bare_row(STYLE.stats_gap);
+    card.level = UIHelpers::make_label(QString(), STYLE.level_font, ui_.color(Palette::TextMuted), true);
+    card.effect = UIHelpers::make_label(QString(), STYLE.effect_font, ui_.color(Palette::AccentGreen));
     card.effect->set_elide_mode(Qt::ElideRight);
     stats->addWidget(card.level);
     stats->addWidget(card.effect, 1);
     info->addLayout(stats);
 
-    QHBoxLayout* milestone = TabParts::bare_row(STYLE.milestone_gap);
-    card.milestone_bar = UIHelpers::make_progress_bar(0.0, tok("accent_gold"), tok("surface_alt"), STYLE.bar_height);
-    card.milestone = UIHelpers::make_label(QString(), STYLE.milestone_font, tok("text_muted"));
+    QHBoxLayout* milestone = UIHelpers::bare_row(STYLE.milestone_gap);
+    card.milestone_bar = UIHelpers::make_progress_bar(0.0, ui_.color(Palette::AccentGold),
+                                                      ui_.color(Palette::SurfaceAlt), STYLE.bar_height);
+    card.milestone = UIHelpers::make_label(QString(), STYLE.milestone_font, ui_.color(Palette::TextMuted));
     milestone->addWidget(card.milestone_bar, 1, Qt::AlignVCenter);
     milestone->addWidget(card.milestone, 0, Qt::AlignVCenter);
     info->addLayout(milestone);
     body->addLayout(info, 1);
 
     // Buy button: the batch's levels over their price.
-    card.buy = UiTwoLineButton::make(tok("accent_green"), Qt::white, STYLE.buy_top_font, STYLE.buy_bottom_font);
+    card.buy =
+        UiTwoLineButton::make(ui_.color(Palette::AccentGreen), Qt::white, STYLE.buy_top_font, STYLE.buy_bottom_font);
     card.buy->setFixedWidth(STYLE.buy_width);
     connect(card.buy, &QAbstractButton::clicked, this, [this, id = row.id] {
-        if (GameState* game = service<GameState>())
+        if (GameState* game = ui_.game)
             game->buy_upgrade(game->current_branch_id, id, batch_);
         refresh_dynamic();
     });
@@ -235,14 +236,14 @@ void UpgradesTab::style_toggle()
 {
     static const int batches[] = {BATCH_ONE, BATCH_TEN, BATCH_MAX};
     for (qsizetype i = 0; i < batch_buttons_.size(); ++i)
-        batch_buttons_[i]->set_looks(segment_looks(batches[i] == batch_));
+        batch_buttons_[i]->set_looks(segment_looks(ui_, batches[i] == batch_));
 }
 
 // ---- Values --------------------------------------------------------------------------------
 
 void UpgradesTab::refresh_dynamic()
 {
-    GameState* game = service<GameState>();
+    GameState* game = ui_.game;
     if (!game)
         return;
     const QString& branch_id = game->current_branch_id;
@@ -252,19 +253,18 @@ void UpgradesTab::refresh_dynamic()
     for (const Card& card : cards_) {
         const UpgradeDef& row = *card.row;
         const int level = branch.upgrades.level(row.id);
-        card.level->setText(UIHelpers::tr_text(QStringLiteral("hud_level"), {{QStringLiteral("lvl"), level}}));
+        card.level->setText(ui_.text("hud_level", {{QStringLiteral("lvl"), level}}));
         const double income = level_income(row.base_income, profit_mult, level);
-        card.effect->setText(
-            UIHelpers::tr_text(QStringLiteral("upgrades_effect"), {{QStringLiteral("val"), UIHelpers::fmt_money(income)}}));
+        card.effect->setText(ui_.text("upgrades_effect", {{QStringLiteral("val"), ui_.money(income)}}));
         card.milestone_bar->set_value(100.0 * (std::max(0, level) % MILESTONE_LEVELS) / MILESTONE_LEVELS);
         card.milestone->setText(milestone_text(level));
 
         const UpgradeQuote quote = game->get_upgrade_cost(branch_id, row.id, batch_);
         if (quote.maxed) {
-            card.buy->set_lines(TabParts::text("upgrades_max"), QString());
+            card.buy->set_lines(ui_.text("upgrades_max"), QString());
             card.buy->setEnabled(false);
         } else {
-            card.buy->set_lines(QStringLiteral("+%1").arg(quote.count), UIHelpers::fmt_money(quote.cost));
+            card.buy->set_lines(QStringLiteral("+%1").arg(quote.count), ui_.money(quote.cost));
             card.buy->setEnabled(quote.affordable);
         }
     }
