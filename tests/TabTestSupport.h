@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestSupport.h"
 #include "core/GameState.h"
 #include "core/I18n.h"
 #include "core/Services.h"
@@ -18,20 +19,13 @@
 // The game's services in their own data directory (no online client, no updater, silent sound)
 // and one tab screen shown at the width it has in the main screen, in a window tall enough for
 // the whole tab, so every button can be pressed where a finger would land.
-template <typename Tab> struct TabFixture {
+template <typename Tab> struct TabFixture : ServicesFixture {
     static constexpr int TAB_WIDTH = 516; // 540 minus the main screen's side margins
     static constexpr int SCREEN_HEIGHT = 2600;
 
     explicit TabFixture(const QString& lang = QStringLiteral("tr"), bool dark = false)
+        : ServicesFixture({.lang = lang, .dark = dark, .seed = 5})
     {
-        Services::Options options;
-        options.data_dir = dir.path();
-        options.seed = 5;
-        options.audio_output = false;
-        options.parts = Services::Config | Services::Text | Services::Theme | Services::Sound | Services::Game;
-        services = std::make_unique<Services>(options);
-        services->i18n()->set_language(lang);
-        services->theme()->set_dark(dark);
         game().has_completed_welcome = true;
 
         screen.resize(TAB_WIDTH, SCREEN_HEIGHT);
@@ -46,7 +40,6 @@ template <typename Tab> struct TabFixture {
         settle();
     }
 
-    GameState& game() const { return *services->game(); }
     QString text(const char* key, const QVariantMap& args = {}) const
     {
         return services->i18n()->t(QString::fromLatin1(key), args);
@@ -93,8 +86,6 @@ template <typename Tab> struct TabFixture {
         return nullptr;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<Services> services;
     QWidget screen;
     Tab* tab = nullptr;
 };

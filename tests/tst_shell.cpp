@@ -3,6 +3,7 @@
 #include "core/GameState.h"
 #include "core/I18n.h"
 #include "core/Services.h"
+#include "TestSupport.h"
 #include "core/ThemeManager.h"
 #include "ui/screens/HudPanel.h"
 #include "ui/MainUI.h"
@@ -44,7 +45,7 @@ public:
                                            "tab_staff", "tab_branches", "tab_hal"};
         key_ = QString::fromLatin1(keys[index]);
         auto* column = new QVBoxLayout(this);
-        label = UIHelpers::make_label(UIHelpers::tr_text(key_), 14, Qt::black);
+        label = UIHelpers::make_label(ui_.text(key_), 14, Qt::black);
         column->addWidget(label);
         // Taller than the screen, so the column really scrolls.
         setMinimumHeight(2400);
@@ -53,7 +54,7 @@ public:
     void refresh_full() override
     {
         ++full_count;
-        label->setText(UIHelpers::tr_text(key_));
+        label->setText(ui_.text(key_));
     }
     void refresh_dynamic() override { ++dynamic_count; }
     bool has_refresh_sub() const override { return has_sub_; }
@@ -71,19 +72,14 @@ private:
 
 // The services in their own data directory, a returning player by default, and the shell in a
 // shown 540 x 960 window with spy tabs.
-struct ShellFixture {
+struct ShellFixture : ServicesFixture {
     explicit ShellFixture(bool returning_player = true, unsigned parts = Services::All & ~Services::Online)
+        : ServicesFixture({.parts = parts, .seed = 7})
     {
-        Services::Options options;
-        options.data_dir = dir.path();
-        options.seed = 7;
-        options.audio_output = false;
-        options.parts = parts;
-        // Nothing listens there: every request fails at once instead of waiting for a resolver.
-        options.server_url = QStringLiteral("http://127.0.0.1:9");
-        services = std::make_unique<Services>(options);
         game().has_completed_welcome = returning_player;
     }
+
+    UiServices ui_services() const { return UiServices::of(services.get()); }
 
     MainUI& make_ui(const QString& screenshot_dir = QString())
     {
@@ -100,13 +96,10 @@ struct ShellFixture {
         return *ui;
     }
 
-    GameState& game() { return *services->game(); }
     void frame(double delta) { emit services->frames()->frame(delta); }
     // The slot's screen, built now if the shell has not needed it yet.
     SpyTab& spy(int index) { return *static_cast<SpyTab*>(ui->tab(index)); }
 
-    QTemporaryDir dir;
-    std::unique_ptr<Services> services;
     // The screens the shell has asked for so far, read without building or refreshing any.
     QVector<SpyTab*> made = QVector<SpyTab*>(MainUI::TAB_COUNT, nullptr);
     std::unique_ptr<MainUI> ui;
@@ -290,13 +283,13 @@ void TestShell::hud_values()
 
     const HudPanel::FullRefs& full = ui.hud()->full();
     const HudPanel::CompactRefs& compact = ui.hud()->compact();
-    QCOMPARE(full.cash->text(), UIHelpers::fmt_money(1234.5));
+    QCOMPARE(full.cash->text(), f.ui_services().money(1234.5));
     QCOMPARE(compact.cash->text(), full.cash->text());
     QCOMPARE(full.apples->text(), QStringLiteral("42"));
     QCOMPARE(compact.apples->text(), QStringLiteral("42"));
     QCOMPARE(full.shop_name->text(), QStringLiteral("Bereket Manavı"));
     QCOMPARE(full.day->text(), QStringLiteral("7. gün"));
-    QCOMPARE(full.title->text(), UIHelpers::loc_name(game.get_current_title()));
+    QCOMPARE(full.title->text(), f.ui_services().name(game.get_current_title()));
     QVERIFY(!full.title->text().isEmpty());
     QCOMPARE(full.rate->text(), HudPanel::rate_text(game.get_total_net_rate()));
     QCOMPARE(compact.rate->text(), full.rate->text());
@@ -407,7 +400,7 @@ void TestShell::state_changed_refreshes_active_tab()
     emit f.game().state_changed();
     QCOMPARE(f.spy(4).dynamic_count, staff_before + 1);
     QCOMPARE(f.spy(0).dynamic_count, shop_before);
-    QCOMPARE(ui.hud()->compact().cash->text(), UIHelpers::fmt_money(987654));
+    QCOMPARE(ui.hud()->compact().cash->text(), f.ui_services().money(987654));
 }
 
 void TestShell::toast_replaces_and_counts_down()
@@ -594,7 +587,7 @@ void TestShell::language_change_rebuilds_every_tab()
     ui.switch_tab(1);
     QCOMPARE(ui.hud()->compact_form()->findChild<UiLabel*>()->text(), QStringLiteral("CASH"));
     QCOMPARE(ui.hud()->full().day->text(), QStringLiteral("Day %1").arg(f.game().day_count));
-    QCOMPARE(ui.hud()->compact().cash->text(), UIHelpers::fmt_money(f.game().cash));
+    QCOMPARE(ui.hud()->compact().cash->text(), f.ui_services().money(f.game().cash));
     QCOMPARE(ui.active_tab(), 1);
 }
 
@@ -607,20 +600,20 @@ void TestShell::theme_change_recolours()
     const QPoint bg_probe(5, 700);   // between the tab column's margin and the bar
     const QPoint bar_probe(40, 960 - 12); // inside the navigation bar's body, below the items
     QImage light = render(ui);
-    QCOMPARE(light.pixelColor(bg_probe), UIHelpers::color(QStringLiteral("bg")));
-    QCOMPARE(light.pixelColor(bar_probe), UIHelpers::color(QStringLiteral("surface")));
-    const QColor light_muted = UIHelpers::color(QStringLiteral("text_muted"));
+    QCOMPARE(light.pixelColor(bg_probe), f.ui_services().color(Palette::Bg));
+    QCOMPARE(light.pixelColor(bar_probe), f.ui_services().color(Palette::Surface));
+    const QColor light_muted = f.ui_services().color(Palette::TextMuted);
     QCOMPARE(ui.nav_bar()->item(0)->icon()->icon_color(), light_muted);
 
     service<ThemeManager>()->set_dark(true);
     QCoreApplication::processEvents();
 
     QImage dark = render(ui);
-    QCOMPARE(dark.pixelColor(bg_probe), UIHelpers::color(QStringLiteral("bg")));
-    QCOMPARE(dark.pixelColor(bar_probe), UIHelpers::color(QStringLiteral("surface")));
+    QCOMPARE(dark.pixelColor(bg_probe), f.ui_services().color(Palette::Bg));
+    QCOMPARE(dark.pixelColor(bar_probe), f.ui_services().color(Palette::Surface));
     QVERIFY(dark.pixelColor(bg_probe) != light.pixelColor(bg_probe));
-    QCOMPARE(ui.nav_bar()->item(0)->icon()->icon_color(), UIHelpers::color(QStringLiteral("text_muted")));
-    QCOMPARE(ui.nav_bar()->item(3)->icon()->icon_color(), UIHelpers::color(QStringLiteral("accent_green")));
+    QCOMPARE(ui.nav_bar()->item(0)->icon()->icon_color(), f.ui_services().color(Palette::TextMuted));
+    QCOMPARE(ui.nav_bar()->item(3)->icon()->icon_color(), f.ui_services().color(Palette::AccentGreen));
     QCOMPARE(ui.active_tab(), 3);
     QVERIFY(ui.hud()->is_compact());
 }

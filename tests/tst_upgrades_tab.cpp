@@ -254,18 +254,12 @@ void TestUpgradesTab::card_icons()
 
 void TestUpgradesTab::main_screen_ticks_update_in_place()
 {
-    QTemporaryDir dir;
-    Services::Options options;
-    options.data_dir = dir.path();
-    options.seed = 3;
-    options.audio_output = false;
-    options.parts = Services::Config | Services::Text | Services::Theme | Services::Sound | Services::Game;
-    Services services(options);
-    GameState& game = *services.game();
+    const ServicesFixture services({.seed = 3});
+    GameState& game = services.game();
     game.has_completed_welcome = true;
     game.cash = 0;
 
-    MainUI ui{UiServices::of(&services), QString()};
+    MainUI ui{UiServices::of(services.services.get()), QString()};
     ui.resize(540, 960);
     ui.show();
     QCoreApplication::processEvents();
