@@ -4,6 +4,7 @@
 #include "core/Services.h"
 #include "ui/screens/BranchesTab.h"
 #include "ui/kit/KnobSlider.h"
+#include "ui/screens/ShopRules.h"
 #include "ui/screens/ShopTab.h"
 
 #include <benchmark/benchmark.h>
@@ -52,11 +53,11 @@ void BM_ShopSliderStep(benchmark::State& state)
     ShopBench bench;
     GameState& game = *bench.services->game();
     QObject::connect(&game, &GameState::state_changed, bench.tab, &ShopTab::refresh_dynamic);
-    KnobSlider* slider = bench.tab->slider();
+    KnobSlider* slider = bench.tab->elements().slider;
     slider->setSliderDown(true);
     int position = 0;
     for (auto _ : state) {
-        position = (position + 1) % (ShopTab::POLICY_STEPS + 1);
+        position = (position + 1) % (ShopRules::POLICY_STEPS + 1);
         slider->setValue(position);
     }
     slider->setSliderDown(false);

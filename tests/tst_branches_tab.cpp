@@ -219,8 +219,8 @@ void TestBranchesTab::switch_in_the_main_screen()
     QVERIFY(ui.tab(0)->isVisible());
     QVERIFY(!branches->isVisible());
     QCOMPARE(f.game().current_branch_id, QStringLiteral("mahalle"));
-    QCOMPARE(static_cast<ShopTab*>(ui.tab(0))->branch_label()->text(), QStringLiteral("Neighborhood  ×1.0"));
-    QCOMPARE(static_cast<ShopTab*>(ui.tab(0))->diorama()->branch_id(), QStringLiteral("mahalle"));
+    QCOMPARE(static_cast<ShopTab*>(ui.tab(0))->elements().branch_label->text(), QStringLiteral("Neighborhood  ×1.0"));
+    QCOMPARE(static_cast<ShopTab*>(ui.tab(0))->elements().diorama->branch_id(), QStringLiteral("mahalle"));
 }
 
 void TestBranchesTab::current_pin_lands_on_the_shop()

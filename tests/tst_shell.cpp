@@ -291,7 +291,7 @@ void TestShell::hud_values()
     QCOMPARE(full.day->text(), QStringLiteral("7. gün"));
     QCOMPARE(full.title->text(), f.ui_services().name(game.get_current_title()));
     QVERIFY(!full.title->text().isEmpty());
-    QCOMPARE(full.rate->text(), HudPanel::rate_text(game.get_total_net_rate()));
+    QCOMPARE(full.rate->text(), HudPanel::rate_text(UiServices::of(f.services.get()), game.get_total_net_rate()));
     QCOMPARE(compact.rate->text(), full.rate->text());
     QCOMPARE(full.popularity->text(), QString::number(std::lround(game.get_price_metrics().popularity)));
 }
@@ -311,7 +311,7 @@ void TestShell::rate_sign()
     QFETCH(double, rate);
     QFETCH(QString, text);
     ShellFixture f;
-    QCOMPARE(HudPanel::rate_text(rate), text);
+    QCOMPARE(HudPanel::rate_text(UiServices::of(f.services.get()), rate), text);
 }
 
 void TestShell::stats_data()

@@ -4,6 +4,7 @@
 #include "ui/MainUI.h"
 #include "ui/kit/PriceGradientBar.h"
 #include "ui/kit/RoundedPanel.h"
+#include "ui/screens/ShopRules.h"
 #include "ui/screens/ShopTab.h"
 #include "ui/kit/UiAvatar.h"
 #include "ui/kit/UiIcon.h"
@@ -38,10 +39,16 @@ ActiveEvent event_of(const QString& type, double cost, const QString& title, con
     return event;
 }
 
+// The badge's text for a policy in the fixture's language.
+QString badge_of(const Fixture& f, double policy)
+{
+    return ShopRules::badge_text(f.text(ShopRules::band_def(ShopRules::price_band(policy)).text_key), policy);
+}
+
 // The slider's knob at a position, in the screen's coordinates.
 QPoint knob_on_screen(const Fixture& f, int position)
 {
-    KnobSlider* slider = f.tab->slider();
+    KnobSlider* slider = f.tab->elements().slider;
     return slider->mapTo(&f.screen, slider->knob_centre(position));
 }
 
@@ -109,10 +116,10 @@ void TestShopTab::badge_bands()
     Fixture f(lang);
     f.game().get_current_branch().price_policy = policy;
     f.refresh();
-    QCOMPARE(f.tab->badge_label()->text(), text);
-    QCOMPARE(f.tab->badge()->look().fill, tok(f, token.toLatin1().constData()));
-    QCOMPARE(f.tab->slider()->value(), ShopTab::position_of(policy));
-    QCOMPARE(f.tab->gradient()->ratio(), (policy - 0.5) / 1.5);
+    QCOMPARE(f.tab->elements().badge_label->text(), text);
+    QCOMPARE(f.tab->elements().badge->look().fill, tok(f, token.toLatin1().constData()));
+    QCOMPARE(f.tab->elements().slider->value(), ShopRules::position_of(policy));
+    QCOMPARE(f.tab->elements().gradient->ratio(), (policy - 0.5) / 1.5);
 }
 
 void TestShopTab::metric_boxes_data()
@@ -134,9 +141,9 @@ void TestShopTab::metric_boxes()
     f.game().get_current_branch().price_policy = policy;
     f.refresh();
     const PriceMetrics m = f.game().get_price_metrics();
-    QCOMPARE(f.tab->metric_values()[0]->text(), QString::number(qRound(m.customer_mult * 100)) + "%");
-    QCOMPARE(f.tab->metric_values()[1]->text(), QString::number(qRound(m.per_person_mult * 100)) + "%");
-    QCOMPARE(f.tab->metric_values()[2]->text(), popularity);
+    QCOMPARE(f.tab->elements().metric_values[0]->text(), QString::number(qRound(m.customer_mult * 100)) + "%");
+    QCOMPARE(f.tab->elements().metric_values[1]->text(), QString::number(qRound(m.per_person_mult * 100)) + "%");
+    QCOMPARE(f.tab->elements().metric_values[2]->text(), popularity);
 }
 
 void TestShopTab::drag_applies_each_step_and_saves_once()
@@ -146,26 +153,26 @@ void TestShopTab::drag_applies_each_step_and_saves_once()
     f.game().set_save_sink([&saves](const GameState&) { ++saves; });
     // The shell refreshes the tab on every state change, the policy's own ones included.
     QObject::connect(&f.game(), &GameState::state_changed, f.tab, &ShopTab::refresh_dynamic);
-    const int start = ShopTab::position_of(1.0);
-    QCOMPARE(f.tab->slider()->value(), start);
+    const int start = ShopRules::position_of(1.0);
+    QCOMPARE(f.tab->elements().slider->value(), start);
 
     QWidget* target = f.screen.childAt(knob_on_screen(f, start));
-    QCOMPARE(target, f.tab->slider());
+    QCOMPARE(target, f.tab->elements().slider);
     QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(&f.screen, knob_on_screen(f, start)));
     QVERIFY(f.tab->slider_dragging());
     for (int position = start - 1; position >= 0; --position) {
         QTest::mouseMove(target, target->mapFrom(&f.screen, knob_on_screen(f, position)));
-        const double policy = ShopTab::policy_at(position);
+        const double policy = ShopRules::policy_at(position);
         QCOMPARE(f.game().get_current_branch().price_policy, policy);
-        QCOMPARE(f.tab->slider()->value(), position);
-        QCOMPARE(f.tab->badge_label()->text(), ShopTab::badge_text(policy));
-        QCOMPARE(f.tab->metric_values()[2]->text(),
-                 ShopTab::popularity_text(f.game().get_price_metrics().popularity_delta));
-        QCOMPARE(f.tab->gradient()->ratio(), (policy - 0.5) / 1.5);
+        QCOMPARE(f.tab->elements().slider->value(), position);
+        QCOMPARE(f.tab->elements().badge_label->text(), badge_of(f, policy));
+        QCOMPARE(f.tab->elements().metric_values[2]->text(),
+                 ShopRules::popularity_text(f.game().get_price_metrics().popularity_delta));
+        QCOMPARE(f.tab->elements().gradient->ratio(), (policy - 0.5) / 1.5);
         QCOMPARE(saves, 0);
     }
-    QCOMPARE(f.tab->badge_label()->text(), QStringLiteral("CHEAP (0.50×)"));
-    QCOMPARE(f.tab->metric_values()[2]->text(), QStringLiteral("+14"));
+    QCOMPARE(f.tab->elements().badge_label->text(), QStringLiteral("CHEAP (0.50×)"));
+    QCOMPARE(f.tab->elements().metric_values[2]->text(), QStringLiteral("+14"));
 
     QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(&f.screen, knob_on_screen(f, 0)));
     QVERIFY(!f.tab->slider_dragging());
@@ -176,7 +183,7 @@ void TestShopTab::drag_applies_each_step_and_saves_once()
 void TestShopTab::drag_is_not_pulled_back()
 {
     Fixture f;
-    KnobSlider* slider = f.tab->slider();
+    KnobSlider* slider = f.tab->elements().slider;
     QTest::mousePress(slider, Qt::LeftButton, {}, slider->knob_centre(10));
     QTest::mouseMove(slider, slider->knob_centre(14));
     QCOMPARE(f.game().get_current_branch().price_policy, 1.2);
@@ -185,7 +192,7 @@ void TestShopTab::drag_is_not_pulled_back()
     f.game().get_current_branch().price_policy = 1.0;
     f.refresh();
     QCOMPARE(slider->value(), 14);
-    QCOMPARE(f.tab->badge_label()->text(), QStringLiteral("NORMAL (1.00×)"));
+    QCOMPARE(f.tab->elements().badge_label->text(), QStringLiteral("NORMAL (1.00×)"));
 
     QTest::mouseRelease(slider, Qt::LeftButton, {}, slider->knob_centre(14));
     f.game().get_current_branch().price_policy = 1.0;
@@ -198,12 +205,12 @@ void TestShopTab::track_press_moves_the_knob_there()
     Fixture f;
     int saves = 0;
     f.game().set_save_sink([&saves](const GameState&) { ++saves; });
-    const QPoint luxury_end = knob_on_screen(f, ShopTab::POLICY_STEPS);
+    const QPoint luxury_end = knob_on_screen(f, ShopRules::POLICY_STEPS);
     QWidget* target = f.screen.childAt(luxury_end);
-    QCOMPARE(target, f.tab->slider());
+    QCOMPARE(target, f.tab->elements().slider);
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&f.screen, luxury_end));
     QCOMPARE(f.game().get_current_branch().price_policy, 2.0);
-    QCOMPARE(f.tab->badge_label()->text(), QStringLiteral("LÜKS (2.00×)"));
+    QCOMPARE(f.tab->elements().badge_label->text(), QStringLiteral("LÜKS (2.00×)"));
     QCOMPARE(saves, 1);
 }
 
@@ -217,7 +224,7 @@ void TestShopTab::drag_in_the_main_screen()
     ui.show();
     QCoreApplication::processEvents();
     auto* shop = static_cast<ShopTab*>(ui.tab(0));
-    KnobSlider* slider = shop->slider();
+    KnobSlider* slider = shop->elements().slider;
     QVERIFY(slider->isVisible());
     int saves = 0;
     f.game().set_save_sink([&saves](const GameState&) { ++saves; });
@@ -228,11 +235,11 @@ void TestShopTab::drag_in_the_main_screen()
     for (int position = 11; position <= 20; ++position) {
         // A finger never moves quite straight.
         QTest::mouseMove(slider, slider->knob_centre(position) + QPoint(0, position % 2));
-        QCOMPARE(f.game().get_current_branch().price_policy, ShopTab::policy_at(position));
+        QCOMPARE(f.game().get_current_branch().price_policy, ShopRules::policy_at(position));
     }
     QTest::mouseRelease(slider, Qt::LeftButton, {}, slider->knob_centre(20));
     QCOMPARE(slider->value(), 20);
-    QCOMPARE(shop->badge_label()->text(), QStringLiteral("LÜKS (1.50×)"));
+    QCOMPARE(shop->elements().badge_label->text(), QStringLiteral("LÜKS (1.50×)"));
     QCOMPARE(ui.scroll_area()->verticalScrollBar()->value(), 0);
     QCOMPARE(saves, 1);
 }
@@ -266,15 +273,15 @@ void TestShopTab::event_card()
     QFETCH(QString, letters);
 
     Fixture f(lang);
-    QVERIFY(!f.tab->event_card()->isVisible());
+    QVERIFY(!f.tab->elements().event_card->isVisible());
     f.game().active_event = event_of(type, 450, QStringLiteral("Knock knock"), npc);
     f.refresh();
-    QVERIFY(f.tab->event_card()->isVisible());
-    QCOMPARE(f.tab->event_title()->text(), QStringLiteral("Knock knock"));
-    QCOMPARE(f.tab->event_desc()->text(), QStringLiteral("desc of Knock knock"));
-    QCOMPARE(f.tab->event_primary()->text(), primary);
-    QCOMPARE(f.tab->event_secondary()->text(), secondary);
-    auto* avatar = qobject_cast<UiAvatar*>(f.tab->event_avatar());
+    QVERIFY(f.tab->elements().event_card->isVisible());
+    QCOMPARE(f.tab->elements().event_title->text(), QStringLiteral("Knock knock"));
+    QCOMPARE(f.tab->elements().event_desc->text(), QStringLiteral("desc of Knock knock"));
+    QCOMPARE(f.tab->elements().event_primary->text(), primary);
+    QCOMPARE(f.tab->elements().event_secondary->text(), secondary);
+    auto* avatar = qobject_cast<UiAvatar*>(f.tab->elements().event_avatar);
     QVERIFY(avatar);
     QCOMPARE(avatar->has_image(), portrait);
     if (!portrait)
@@ -287,16 +294,16 @@ void TestShopTab::answer_hides_the_card_at_once()
     f.game().cash = 1000;
     f.game().active_event = event_of(QStringLiteral("tahsildar"), 450, QStringLiteral("Inspector"));
     f.refresh();
-    f.tap(f.tab->event_primary());
+    f.tap(f.tab->elements().event_primary);
     QVERIFY(!f.game().active_event);
     QCOMPARE(f.game().cash, 550.0);
-    QVERIFY(!f.tab->event_card()->isVisible());
+    QVERIFY(!f.tab->elements().event_card->isVisible());
 
     f.game().active_event = event_of(QStringLiteral("veresiye"), 80, QStringLiteral("Regular"), QStringLiteral("Emine"));
     f.refresh();
-    f.tap(f.tab->event_secondary());
+    f.tap(f.tab->elements().event_secondary);
     QVERIFY(!f.game().active_event);
-    QVERIFY(!f.tab->event_card()->isVisible());
+    QVERIFY(!f.tab->elements().event_card->isVisible());
 }
 
 void TestShopTab::same_event_again_is_built_afresh()
@@ -305,19 +312,19 @@ void TestShopTab::same_event_again_is_built_afresh()
     f.game().cash = 1000;
     f.game().active_event = event_of(QStringLiteral("rival"), 300, QStringLiteral("First promo"));
     f.refresh();
-    const QWidget* first_avatar = f.tab->event_avatar();
+    const QWidget* first_avatar = f.tab->elements().event_avatar;
 
     // While the same event waits, the card is left alone.
     f.refresh();
-    QCOMPARE(f.tab->event_avatar(), first_avatar);
+    QCOMPARE(f.tab->elements().event_avatar, first_avatar);
 
-    f.tap(f.tab->event_secondary());
-    QVERIFY(!f.tab->event_card()->isVisible());
+    f.tap(f.tab->elements().event_secondary);
+    QVERIFY(!f.tab->elements().event_card->isVisible());
     f.game().active_event = event_of(QStringLiteral("rival"), 300, QStringLiteral("Second promo"));
     f.refresh();
-    QVERIFY(f.tab->event_card()->isVisible());
-    QCOMPARE(f.tab->event_title()->text(), QStringLiteral("Second promo"));
-    QVERIFY(f.tab->event_avatar() != first_avatar);
+    QVERIFY(f.tab->elements().event_card->isVisible());
+    QCOMPARE(f.tab->elements().event_title->text(), QStringLiteral("Second promo"));
+    QVERIFY(f.tab->elements().event_avatar != first_avatar);
     QCOMPARE(f.tab->findChildren<UiAvatar*>().size(), 1);
 }
 
@@ -362,7 +369,7 @@ void TestShopTab::red_dots()
         QVERIFY(f.game().claim_album_day(claimed));
     f.refresh();
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(f.tab->red_dots()[size_t(i)]->isVisible(), dots[i]);
+        QCOMPARE(f.tab->elements().red_dots[size_t(i)]->isVisible(), dots[i]);
 }
 
 void TestShopTab::tiles_open_their_modals()
@@ -372,7 +379,7 @@ void TestShopTab::tiles_open_their_modals()
     const QStringList captions{"Gift", "Wheel", "Album", "Fest"};
     const QStringList ids{"gift", "wheel", "album", "festival"};
     for (int i = 0; i < 4; ++i) {
-        UiButton* tile = f.tab->quick_tiles()[size_t(i)];
+        UiButton* tile = f.tab->elements().quick_tiles[size_t(i)];
         QVERIFY(f.label(captions[i]));
         QVERIFY(tile->isAncestorOf(f.label(captions[i])));
         f.tap(tile);
@@ -405,13 +412,13 @@ void TestShopTab::sale_popups()
     if (!tab_shown)
         f.tab->hide();
     emit f.game().sale_occurred(120.0, branch);
-    QCOMPARE(int(f.tab->diorama()->popups().size()), popups);
+    QCOMPARE(int(f.tab->elements().diorama->popups().size()), popups);
 }
 
 void TestShopTab::crate_taps_pay_the_bonus()
 {
     Fixture f;
-    ShopDiorama* diorama = f.tab->diorama();
+    ShopDiorama* diorama = f.tab->elements().diorama;
     diorama->grab(); // a paint places the crates
     const double before = f.game().cash;
     const double bonus = std::max(5.0, 0.65 * f.game().get_branch_net_rate(QStringLiteral("mahalle")));
@@ -454,26 +461,26 @@ void TestShopTab::weather_and_branch_pills()
     f.game().find_branch(branch)->unlocked = true;
     f.game().current_branch_id = branch;
     f.refresh();
-    QCOMPARE(f.tab->weather_icon()->icon_name(), icon);
-    QCOMPARE(f.tab->weather_label()->text(), f.text(("weather_" + weather).toLatin1().constData()));
-    QCOMPARE(f.tab->season_label()->text(), f.text("season_winter"));
-    QCOMPARE(f.tab->branch_label()->text(), branch_text);
-    QCOMPARE(f.tab->diorama()->branch_id(), branch);
+    QCOMPARE(f.tab->elements().weather_icon->icon_name(), icon);
+    QCOMPARE(f.tab->elements().weather_label->text(), f.text(("weather_" + weather).toLatin1().constData()));
+    QCOMPARE(f.tab->elements().season_label->text(), f.text("season_winter"));
+    QCOMPARE(f.tab->elements().branch_label->text(), branch_text);
+    QCOMPARE(f.tab->elements().diorama->branch_id(), branch);
 }
 
 void TestShopTab::announcement_follows_the_language()
 {
     Fixture f;
-    QVERIFY(!f.tab->announcement_card()->isVisible());
+    QVERIFY(!f.tab->elements().announcement_card->isVisible());
     f.services->config()->apply_ota_override(
         QJsonObject{{"announcement", QJsonObject{{"tr", QStringLiteral("Bayram indirimi başladı!")}}}});
     f.refresh();
-    QVERIFY(f.tab->announcement_card()->isVisible());
-    QCOMPARE(f.tab->announcement_label()->text(), QStringLiteral("Bayram indirimi başladı!"));
+    QVERIFY(f.tab->elements().announcement_card->isVisible());
+    QCOMPARE(f.tab->elements().announcement_label->text(), QStringLiteral("Bayram indirimi başladı!"));
 
     f.services->i18n()->set_language(QStringLiteral("en"));
     f.refresh();
-    QVERIFY(!f.tab->announcement_card()->isVisible());
+    QVERIFY(!f.tab->elements().announcement_card->isVisible());
 }
 
 void TestShopTab::gossip_line()
@@ -481,11 +488,11 @@ void TestShopTab::gossip_line()
     Fixture f;
     f.game().gossip_log.clear();
     f.refresh();
-    QCOMPARE(f.tab->gossip_label()->text(), f.text("gossip_welcome"));
+    QCOMPARE(f.tab->elements().gossip_label->text(), f.text("gossip_welcome"));
     f.game().add_gossip(QStringLiteral("Eski dedikodu"));
     f.game().add_gossip(QStringLiteral("Yeni dedikodu"));
     f.refresh();
-    QCOMPARE(f.tab->gossip_label()->text(), QStringLiteral("Yeni dedikodu"));
+    QCOMPARE(f.tab->elements().gossip_label->text(), QStringLiteral("Yeni dedikodu"));
 }
 
 void TestShopTab::rebuild_hands_the_branch_to_a_new_diorama()
@@ -495,14 +502,14 @@ void TestShopTab::rebuild_hands_the_branch_to_a_new_diorama()
     f.game().current_branch_id = QStringLiteral("sahil");
     f.game().active_event = event_of(QStringLiteral("tahsildar"), 100, QStringLiteral("Inspector"));
     f.refresh();
-    const ShopDiorama* old_diorama = f.tab->diorama();
+    const ShopDiorama* old_diorama = f.tab->elements().diorama;
 
     f.tab->refresh_full();
     f.settle();
-    QVERIFY(f.tab->diorama() != old_diorama);
-    QCOMPARE(f.tab->diorama()->branch_id(), QStringLiteral("sahil"));
-    QVERIFY(f.tab->event_card()->isVisible());
-    QCOMPARE(f.tab->event_title()->text(), QStringLiteral("Inspector"));
+    QVERIFY(f.tab->elements().diorama != old_diorama);
+    QCOMPARE(f.tab->elements().diorama->branch_id(), QStringLiteral("sahil"));
+    QVERIFY(f.tab->elements().event_card->isVisible());
+    QCOMPARE(f.tab->elements().event_title->text(), QStringLiteral("Inspector"));
     QCOMPARE(f.tab->findChildren<ShopDiorama*>().size(), 1);
 }
 
@@ -516,7 +523,7 @@ void TestShopTab::refresh_makes_no_widgets()
     for (int tick = 0; tick < 8; ++tick) {
         f.game().cash += 12.5;
         f.game().weather = weathers[tick % 4];
-        f.game().get_current_branch().price_policy = ShopTab::policy_at(tick * 4);
+        f.game().get_current_branch().price_policy = ShopRules::policy_at(tick * 4);
         f.game().add_gossip(QStringLiteral("Dedikodu %1").arg(tick));
         f.refresh();
         QCOMPARE(f.tab->findChildren<QObject*>().size(), objects);
@@ -547,7 +554,7 @@ void TestShopTab::gallery()
             game.add_gossip(QStringLiteral("Karşı komşu Bostan Manav yeni tezgâhını açtı, mahallede herkes ondan söz ediyor."));
             f.tab->refresh_full();
             f.settle();
-            f.tab->diorama()->process_frame(1.2);
+            f.tab->elements().diorama->process_frame(1.2);
             QTest::qWait(30);
             QImage image(f.tab->width(), f.tab->height(), QImage::Format_ARGB32);
             image.fill(tok(f, "bg"));

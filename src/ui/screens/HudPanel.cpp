@@ -1,10 +1,8 @@
 #include "ui/screens/HudPanel.h"
 
-#include "ui/screens/TabParts.h"
-
 #include "core/GameState.h"
-#include "core/Services.h"
 #include "ui/kit/ColorMath.h"
+#include "ui/kit/DesignColors.h"
 #include "ui/kit/UIHelpers.h"
 #include "ui/kit/UiAvatar.h"
 #include "ui/kit/UiButton.h"
@@ -32,9 +30,9 @@ struct HudStyle {
     QColor sub_fallback{0x25, 0x6B, 0x49};
 
     // Fixed colours of the header (the header is green in both themes).
-    QColor gold{0xF2, 0xC9, 0x4C};
+    QColor gold = DesignColors::GOLD;
     QColor lira_sign{0x1C, 0x57, 0x3A};
-    QColor rate_fill{0x1E, 0x8E, 0x5A};
+    QColor rate_fill = DesignColors::GREEN;
     QColor trend_icon{0xB7, 0xF7, 0xD2};
     QColor coral{0xFF, 0x8A, 0x75};
     double day_text_opacity = 0.92;
@@ -83,13 +81,13 @@ const HudStyle STYLE;
 const QString AVATAR_PATH = QStringLiteral("assets/images/avatar_player.png");
 const QString AVATAR_LETTERS = QStringLiteral("ZB");
 
-QColor header_bg() { return UIHelpers::color(QStringLiteral("header_bg"), STYLE.header_fallback); }
-QColor header_sub() { return UIHelpers::color(QStringLiteral("header_sub"), STYLE.sub_fallback); }
+QColor header_bg(const UiServices& ui) { return ui.color(Palette::HeaderBg, STYLE.header_fallback); }
+QColor header_sub(const UiServices& ui) { return ui.color(Palette::HeaderSub, STYLE.sub_fallback); }
 
-PanelLook header_look()
+PanelLook header_look(const UiServices& ui)
 {
     PanelLook look;
-    look.fill = header_bg();
+    look.fill = header_bg(ui);
     look.radius = STYLE.radius;
     look.corners = PanelLook::BottomCorners;
     look.pad_h = STYLE.pad_h;
@@ -106,9 +104,6 @@ UiIcon* fixed_icon(const QString& name, int sz, const QColor& col, const QColor&
     icon->setFixedSize(sz, sz);
     return icon;
 }
-
-using TabParts::bare_column;
-using TabParts::bare_row;
 
 // A pill-shaped panel that holds a row of elements (make_pill holds one label only).
 RoundedPanel* row_pill(const QColor& fill, int pad_h, int pad_v, QHBoxLayout*& row, const QColor& border = {},
@@ -141,7 +136,7 @@ void set_star_color(UiIcon* star, const QColor& col)
 
 } // namespace
 
-HudPanel::HudPanel(const UiServices& ui, QWidget* parent) : RoundedPanel(header_look(), parent), ui_(ui)
+HudPanel::HudPanel(const UiServices& ui, QWidget* parent) : RoundedPanel(header_look(ui), parent), ui_(ui)
 {
     QVBoxLayout* column = make_column(STYLE.form_gap);
     // The panel pads top and bottom alike; the header wants a little more room below.
@@ -150,7 +145,7 @@ HudPanel::HudPanel(const UiServices& ui, QWidget* parent) : RoundedPanel(header_
     compact_form_ = new QWidget;
     for (QWidget* form : {full_form_, compact_form_}) {
         // Each form keeps its layout across rebuilds; clear_children empties it.
-        form->setLayout(bare_column(STYLE.row_gap));
+        form->setLayout(UIHelpers::bare_column(STYLE.row_gap));
         column->addWidget(form);
     }
     compact_form_->hide();
@@ -159,7 +154,7 @@ HudPanel::HudPanel(const UiServices& ui, QWidget* parent) : RoundedPanel(header_
 
 void HudPanel::rebuild()
 {
-    set_look(header_look());
+    set_look(header_look(ui_));
     UIHelpers::clear_children(full_form_);
     UIHelpers::clear_children(compact_form_);
     full_ = {};
@@ -182,17 +177,17 @@ void HudPanel::build_full()
     auto* layout = static_cast<QVBoxLayout*>(full_form_->layout());
 
     // First row: avatar, name over the day and title pills, apple pill, settings.
-    QHBoxLayout* top = bare_row(10);
-    full_.avatar = UIHelpers::make_avatar(AVATAR_PATH, STYLE.avatar_size, header_sub(), AVATAR_LETTERS, STYLE.gold,
+    QHBoxLayout* top = UIHelpers::bare_row(10);
+    full_.avatar = UIHelpers::make_avatar(AVATAR_PATH, STYLE.avatar_size, header_sub(ui_), AVATAR_LETTERS, STYLE.gold,
                                           STYLE.avatar_border);
     top->addWidget(full_.avatar);
-    QVBoxLayout* identity = bare_column(4);
+    QVBoxLayout* identity = UIHelpers::bare_column(4);
     full_.shop_name = UIHelpers::make_label(QString(), STYLE.name_size, Qt::white, true);
     full_.shop_name->set_elide_mode(Qt::ElideRight);
     identity->addWidget(full_.shop_name);
-    QHBoxLayout* pills = bare_row(6);
+    QHBoxLayout* pills = UIHelpers::bare_row(6);
     QHBoxLayout* day_row = nullptr;
-    RoundedPanel* day_pill = row_pill(header_sub(), 8, 3, day_row);
+    RoundedPanel* day_pill = row_pill(header_sub(ui_), 8, 3, day_row);
     full_.day = UIHelpers::make_label(QString(), STYLE.pill_font, with_alpha(Qt::white, STYLE.day_text_opacity));
     day_row->addWidget(full_.day);
     pills->addWidget(day_pill);
@@ -213,7 +208,7 @@ void HudPanel::build_full()
     layout->addLayout(top);
 
     // Cash row: coin, cash taking the free width, rate pill.
-    QHBoxLayout* cash_row = bare_row(8);
+    QHBoxLayout* cash_row = UIHelpers::bare_row(8);
     cash_row->addWidget(fixed_icon(QStringLiteral("coin"), STYLE.coin_size, STYLE.gold, STYLE.lira_sign));
     full_.cash = UIHelpers::make_label(QString(), STYLE.cash_size, Qt::white, true);
     full_.cash->set_elide_mode(Qt::ElideRight);
@@ -222,20 +217,19 @@ void HudPanel::build_full()
     layout->addLayout(cash_row);
 
     // Stats row: three cards of equal width, caption over value.
-    QHBoxLayout* stats = bare_row(8);
+    QHBoxLayout* stats = UIHelpers::bare_row(8);
     auto add_card = [&](const char* caption_key, UiLabel*& value, QLayout* extra) {
-        RoundedPanel* card = UIHelpers::make_solid_panel(header_sub(), STYLE.card_radius, STYLE.card_pad_h,
+        RoundedPanel* card = UIHelpers::make_solid_panel(header_sub(ui_), STYLE.card_radius, STYLE.card_pad_h,
                                                          STYLE.card_pad_v);
         card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         QVBoxLayout* column = card->make_column(2);
-        UiLabel* caption = UIHelpers::make_label(UIHelpers::tr_text(QString::fromLatin1(caption_key)),
-                                                 STYLE.caption_size,
+        UiLabel* caption = UIHelpers::make_label(ui_.text(caption_key), STYLE.caption_size,
                                                  with_alpha(Qt::white, STYLE.stat_caption_opacity));
         caption->set_elide_mode(Qt::ElideRight);
         column->addWidget(caption);
         value = UIHelpers::make_label(QString(), STYLE.value_size, Qt::white, true);
         value->set_elide_mode(Qt::ElideRight);
-        QHBoxLayout* value_row = bare_row(6);
+        QHBoxLayout* value_row = UIHelpers::bare_row(6);
         value_row->addWidget(value);
         if (extra)
             value_row->addLayout(extra);
@@ -243,7 +237,7 @@ void HudPanel::build_full()
         column->addLayout(value_row);
         stats->addWidget(card, 1);
     };
-    QHBoxLayout* star_row = bare_row(1);
+    QHBoxLayout* star_row = UIHelpers::bare_row(1);
     for (int i = 0; i < STYLE.star_count; ++i) {
         UiIcon* star = fixed_icon(QStringLiteral("star"), STYLE.star_size, with_alpha(Qt::white, STYLE.idle_star_opacity));
         full_.stars.append(star);
@@ -258,13 +252,13 @@ void HudPanel::build_full()
 void HudPanel::build_compact()
 {
     auto* layout = static_cast<QVBoxLayout*>(compact_form_->layout());
-    QHBoxLayout* row = bare_row(8);
+    QHBoxLayout* row = UIHelpers::bare_row(8);
 
     // Cash block: caption over coin and amount, taking the free width.
-    QVBoxLayout* block = bare_column(1);
-    block->addWidget(UIHelpers::make_label(UIHelpers::tr_text(QStringLiteral("hud_cash")), STYLE.caption_size,
+    QVBoxLayout* block = UIHelpers::bare_column(1);
+    block->addWidget(UIHelpers::make_label(ui_.text("hud_cash"), STYLE.caption_size,
                                            with_alpha(Qt::white, STYLE.cash_caption_opacity)));
-    QHBoxLayout* amount = bare_row(6);
+    QHBoxLayout* amount = UIHelpers::bare_row(6);
     amount->addWidget(fixed_icon(QStringLiteral("coin"), STYLE.compact_coin, STYLE.gold, STYLE.lira_sign));
     compact_refs_.cash = UIHelpers::make_label(QString(), STYLE.compact_cash, Qt::white, true);
     compact_refs_.cash->set_elide_mode(Qt::ElideRight);
@@ -283,7 +277,7 @@ void HudPanel::build_compact()
 UiButton* HudPanel::make_apple_pill(UiLabel*& count_label)
 {
     PanelLook look;
-    look.fill = header_sub();
+    look.fill = header_sub(ui_);
     look.radius = PanelLook::FULLY_ROUNDED;
     look.border_w = 1;
     look.border_col = STYLE.gold;
@@ -293,7 +287,7 @@ UiButton* HudPanel::make_apple_pill(UiLabel*& count_label)
     auto* pill = new UiButton(QString(), UiButton::Looks{look, look, look, look}, STYLE.apple_font);
     pill->setMinimumSize(STYLE.apple_min_w, STYLE.apple_min_h);
     pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QHBoxLayout* row = bare_row(4);
+    QHBoxLayout* row = UIHelpers::bare_row(4);
     row->addStretch(1);
     row->addWidget(fixed_icon(QStringLiteral("apple"), STYLE.apple_icon, STYLE.gold));
     count_label = UIHelpers::make_label(QString(), STYLE.apple_font, STYLE.gold, true);
@@ -311,14 +305,14 @@ UiButton* HudPanel::make_apple_pill(UiLabel*& count_label)
 UiButton* HudPanel::make_settings_button()
 {
     PanelLook look;
-    look.fill = header_sub();
+    look.fill = header_sub(ui_);
     look.radius = PanelLook::FULLY_ROUNDED;
     UiButton::Looks looks{look, look, look, look};
     looks.hover.fill = lightened(look.fill, STYLE.hover_lighten);
     looks.pressed.fill = darkened(look.fill, STYLE.pressed_darken);
     auto* button = new UiButton(QString(), looks, STYLE.apple_font);
     button->setFixedSize(STYLE.settings_size, STYLE.settings_size);
-    QHBoxLayout* row = bare_row(0);
+    QHBoxLayout* row = UIHelpers::bare_row(0);
     row->addWidget(fixed_icon(QStringLiteral("settings"), STYLE.settings_icon, Qt::white), 0, Qt::AlignCenter);
     button->setLayout(row);
     connect(button, &UiButton::clicked, this, &HudPanel::settings_pressed);
@@ -332,26 +326,26 @@ int HudPanel::star_count(double popularity)
     return int(std::clamp<long>(std::lround(popularity / 20.0), 1, 5));
 }
 
-QString HudPanel::rate_text(double rate)
+QString HudPanel::rate_text(const UiServices& ui, double rate)
 {
-    const QString text = UIHelpers::fmt_rate(rate);
+    const QString text = ui.rate(rate);
     return rate >= 0 ? QStringLiteral("+") + text : text;
 }
 
 void HudPanel::refresh()
 {
-    const GameState* game = service<GameState>();
+    const GameState* game = ui_.game;
     if (!game)
         return;
 
-    const QString cash = UIHelpers::fmt_money(game->cash);
-    const QString rate = rate_text(game->get_total_net_rate());
+    const QString cash = ui_.money(game->cash);
+    const QString rate = rate_text(ui_, game->get_total_net_rate());
     const QString apples = QString::number(game->golden_apples);
 
     // Full form.
     full_.shop_name->setText(game->shop_name);
-    full_.day->setText(UIHelpers::tr_text(QStringLiteral("hud_day"), {{QStringLiteral("day"), game->day_count}}));
-    full_.title->setText(UIHelpers::loc_name(game->get_current_title()));
+    full_.day->setText(ui_.text("hud_day", {{QStringLiteral("day"), game->day_count}}));
+    full_.title->setText(ui_.name(game->get_current_title()));
     full_.cash->setText(cash);
     full_.rate->setText(rate);
     full_.apples->setText(apples);
@@ -372,6 +366,6 @@ void HudPanel::show_metrics(const PriceMetrics& metrics)
         set_star_color(full_.stars[i], i < gold ? STYLE.gold : with_alpha(Qt::white, STYLE.idle_star_opacity));
     full_.congestion->setText(QString::number(std::lround(metrics.congestion_pct)) + QLatin1Char('%'));
     full_.congestion->set_color(metrics.congestion_pct > 100 ? STYLE.coral : QColor(Qt::white));
-    full_.customers->setText(UIHelpers::tr_text(QStringLiteral("hud_per_min"),
-                                                {{QStringLiteral("val"), qlonglong(std::lround(metrics.customers_per_min))}}));
+    full_.customers->setText(
+        ui_.text("hud_per_min", {{QStringLiteral("val"), qlonglong(std::lround(metrics.customers_per_min))}}));
 }

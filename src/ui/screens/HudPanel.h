@@ -63,7 +63,7 @@ public:
     // The number of gold stars for a popularity: a fifth of it, halves away from zero, within 1..5.
     static int star_count(double popularity);
     // The rate as the header shows it: "+" in front unless the rate is negative.
-    static QString rate_text(double rate);
+    static QString rate_text(const UiServices& ui, double rate);
 
 signals:
     void apple_pressed();

@@ -4,7 +4,6 @@
 #include "ui/kit/ColorMath.h"
 #include "ui/screens/NavItem.h"
 #include "ui/screens/TabDefs.h"
-#include "ui/kit/UIHelpers.h"
 
 #include <QBoxLayout>
 
@@ -24,13 +23,13 @@ struct NavBarStyle {
 };
 const NavBarStyle STYLE;
 
-PanelLook bar_look()
+PanelLook bar_look(const UiServices& ui)
 {
     PanelLook look;
-    look.fill = UIHelpers::color(QStringLiteral("surface"), STYLE.surface_fallback);
+    look.fill = ui.color(Palette::Surface, STYLE.surface_fallback);
     look.radius = STYLE.radius;
     look.border_w = STYLE.border_w;
-    look.border_col = UIHelpers::color(QStringLiteral("border"), STYLE.border_fallback);
+    look.border_col = ui.color(Palette::Border, STYLE.border_fallback);
     look.pad_h = STYLE.pad_h;
     look.pad_v = STYLE.pad_v;
     look.shadow_col = STYLE.shadow;
@@ -47,12 +46,12 @@ bool has_badge(const QString& tab_id)
 
 } // namespace
 
-NavBar::NavBar(const UiServices& ui, QWidget* parent) : RoundedPanel(bar_look(), parent), ui_(ui)
+NavBar::NavBar(const UiServices& ui, QWidget* parent) : RoundedPanel(bar_look(ui), parent), ui_(ui)
 {
     QHBoxLayout* row = make_row(STYLE.item_gap);
     for (const TabDef& def : TAB_DEFS) {
         const QString id = QString::fromLatin1(def.id);
-        auto* item = new NavItem(QString::fromLatin1(def.icon), has_badge(id));
+        auto* item = new NavItem(ui, QString::fromLatin1(def.icon), has_badge(id));
         row->addWidget(item, 1);
         items_.append(item);
         if (has_badge(id))
@@ -64,12 +63,12 @@ NavBar::NavBar(const UiServices& ui, QWidget* parent) : RoundedPanel(bar_look(),
     set_active(0);
 }
 
-void NavBar::rebuild_look() { set_look(bar_look()); }
+void NavBar::rebuild_look() { set_look(bar_look(ui_)); }
 
 void NavBar::retranslate()
 {
     for (const TabDef& def : TAB_DEFS)
-        items_[def.index]->set_label_text(UIHelpers::tr_text(QString::fromLatin1(def.key)));
+        items_[def.index]->set_label_text(ui_.text(def.key));
 }
 
 void NavBar::set_active(int index)

@@ -1,6 +1,7 @@
 #include "ui/screens/NavItem.h"
 
 #include "ui/kit/ColorMath.h"
+#include "ui/kit/DesignColors.h"
 #include "ui/kit/RoundedPanel.h"
 #include "ui/kit/UIHelpers.h"
 #include "ui/kit/UiIcon.h"
@@ -20,8 +21,8 @@ struct NavItemStyle {
     int badge_size = 16;
     int badge_inset = 4; // from the item's top and right edges
     int badge_font = 9;
-    QColor badge_fill{0xD9, 0x4E, 0x34};
-    QColor accent_fallback{0x1E, 0x8E, 0x5A};
+    QColor badge_fill = DesignColors::CORAL;
+    QColor accent_fallback = DesignColors::GREEN;
     QColor muted_fallback{0x5A, 0x6D, 0x62};
 };
 const NavItemStyle STYLE;
@@ -40,8 +41,8 @@ UiButton::Looks item_looks(const QColor& patch)
 
 } // namespace
 
-NavItem::NavItem(const QString& icon_name, bool with_badge, QWidget* parent)
-    : UiButton(QString(), item_looks(Qt::transparent), STYLE.label_size, parent)
+NavItem::NavItem(const UiServices& ui, const QString& icon_name, bool with_badge, QWidget* parent)
+    : UiButton(QString(), item_looks(Qt::transparent), STYLE.label_size, parent), ui_(ui)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
 
@@ -77,8 +78,8 @@ NavItem::NavItem(const QString& icon_name, bool with_badge, QWidget* parent)
 void NavItem::set_selected(bool selected)
 {
     selected_ = selected;
-    const QColor accent = UIHelpers::color(QStringLiteral("accent_green"), STYLE.accent_fallback);
-    const QColor fg = selected ? accent : UIHelpers::color(QStringLiteral("text_muted"), STYLE.muted_fallback);
+    const QColor accent = ui_.color(Palette::AccentGreen, STYLE.accent_fallback);
+    const QColor fg = selected ? accent : ui_.color(Palette::TextMuted, STYLE.muted_fallback);
     set_looks(item_looks(selected ? with_alpha(accent, STYLE.patch_opacity) : QColor(Qt::transparent)));
     icon_->set_color(fg);
     label_->set_color(fg);

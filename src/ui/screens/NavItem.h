@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/UiButton.h"
+#include "ui/kit/UiServices.h"
 
 class RoundedPanel;
 class UiIcon;
@@ -12,7 +13,7 @@ class NavItem : public UiButton {
     Q_OBJECT
 
 public:
-    NavItem(const QString& icon_name, bool with_badge, QWidget* parent = nullptr);
+    NavItem(const UiServices& ui, const QString& icon_name, bool with_badge, QWidget* parent = nullptr);
 
     // Colours come from the palette at each call, so a theme change is applied by calling it again.
     void set_selected(bool selected);
@@ -35,4 +36,5 @@ private:
     RoundedPanel* badge_ = nullptr;
     UiLabel* badge_label_ = nullptr;
     bool selected_ = false;
+    const UiServices ui_;
 };

@@ -3,34 +3,31 @@
 #include "core/GameConfig.h"
 #include "core/GameState.h"
 #include "core/I18n.h"
-#include "core/Services.h"
 #include "ui/kit/ColorMath.h"
+#include "ui/kit/DesignColors.h"
 #include "ui/kit/KnobSlider.h"
 #include "ui/kit/PriceGradientBar.h"
 #include "ui/kit/RoundedPanel.h"
-#include "ui/screens/TabParts.h"
 #include "ui/kit/UIHelpers.h"
 #include "ui/kit/UiAvatar.h"
 #include "ui/kit/UiButton.h"
 #include "ui/kit/UiIcon.h"
 #include "ui/kit/UiLabel.h"
+#include "ui/screens/ShopRules.h"
 #include "visuals/ShopDiorama.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QSignalBlocker>
 
-#include <algorithm>
 #include <cmath>
-
-using TabParts::tok;
 
 namespace {
 
 struct ShopStyle {
     int tab_gap = 10;
-    QColor gold{0xF2, 0xC9, 0x4C};
-    QColor dark_text{0x1A, 0x2B, 0x22};
+    QColor gold = DesignColors::GOLD;
+    QColor dark_text = DesignColors::INK;
 
     // Top row pills.
     int pill_font = 11;
@@ -45,7 +42,7 @@ struct ShopStyle {
     QColor sun{0xE6, 0xA9, 0x3C};
 
     // Announcement.
-    QColor announcement_fill{0x2F, 0x6F, 0x9F};
+    QColor announcement_fill = DesignColors::BLUE;
     int announcement_icon = 18;
     int announcement_font = 12;
     int card_radius = 14;
@@ -59,7 +56,7 @@ struct ShopStyle {
     int avatar_side = 46;
     int avatar_border = 2;
     QColor tahsildar_bg{0x1C, 0x57, 0x3A};
-    QColor visitor_bg{0x2F, 0x6F, 0x9F};
+    QColor visitor_bg = DesignColors::BLUE;
     int event_title_font = 14;
     int event_desc_font = 12;
     double event_desc_opacity = 0.92;
@@ -114,7 +111,7 @@ struct ShopStyle {
     int dot_side = 10;
     int dot_right = 4;
     int dot_top = 5;
-    QColor dot{0xD9, 0x4E, 0x34};
+    QColor dot = DesignColors::CORAL;
 
     // Gossip line.
     int gossip_radius = 12;
@@ -124,13 +121,6 @@ struct ShopStyle {
 };
 const ShopStyle STYLE;
 
-const QString TAHSIN_PORTRAIT = QStringLiteral("assets/images/npc_tahsin.png");
-
-QString tr_text(const char* key, const QVariantMap& args = {})
-{
-    return UIHelpers::tr_text(QString::fromLatin1(key), args);
-}
-
 // A label that lets presses through to the button under it.
 UiLabel* passive_label(const QString& text, int font_size, const QColor& col, bool bold_look)
 {
@@ -139,24 +129,24 @@ UiLabel* passive_label(const QString& text, int font_size, const QColor& col, bo
     return label;
 }
 
-// Rain clouds for wet and grey days, snow, and the sun for anything else.
-std::pair<QString, QColor> weather_icon_for(const QString& weather)
+// The weather pill's icon and its colour.
+std::pair<QString, QColor> weather_icon_for(ShopRules::Sky sky)
 {
-    if (weather == QLatin1String("rainy") || weather == QLatin1String("cloudy"))
+    if (sky == ShopRules::Sky::Rain)
         return {QStringLiteral("rain"), STYLE.rain};
-    if (weather == QLatin1String("snowy"))
+    if (sky == ShopRules::Sky::Snow)
         return {QStringLiteral("snow"), STYLE.snow};
     return {QStringLiteral("sun"), STYLE.sun};
 }
 
 // The look of a quick-action tile in one state.
-PanelLook tile_look(const QColor& fill, bool shadow)
+PanelLook tile_look(const UiServices& ui, const QColor& fill, bool shadow)
 {
     PanelLook look;
     look.fill = fill;
     look.radius = STYLE.tile_radius;
     look.border_w = 1;
-    look.border_col = tok("border");
+    look.border_col = ui.color(Palette::Border);
     if (shadow) {
         look.shadow_col = STYLE.tile_shadow;
         look.shadow_size = STYLE.tile_shadow_size;
@@ -167,26 +157,7 @@ PanelLook tile_look(const QColor& fill, bool shadow)
 
 } // namespace
 
-// ---- Rules ---------------------------------------------------------------------------------
-
-ShopTab::PriceBand ShopTab::price_band(double policy)
-{
-    if (policy < 0.85)
-        return PriceBand::Cheap;
-    if (policy <= 1.25)
-        return PriceBand::Normal;
-    return PriceBand::Luxury;
-}
-
-const ShopTab::BandDef& ShopTab::band_def(PriceBand band)
-{
-    static const std::array<BandDef, 3> rows{{
-        {PriceBand::Cheap, "price_cheap", "accent_green"},
-        {PriceBand::Normal, "price_normal", "accent_blue"},
-        {PriceBand::Luxury, "price_luxury", "accent_coral"},
-    }};
-    return rows[size_t(band)];
-}
+// ---- Shortcuts and knob --------------------------------------------------------------------
 
 const std::array<ShopTab::QuickAction, 4>& ShopTab::QUICK_ACTIONS()
 {
@@ -197,66 +168,6 @@ const std::array<ShopTab::QuickAction, 4>& ShopTab::QUICK_ACTIONS()
         {"festival", "action_festival", QColor(0xA9, 0x32, 0x26), "festival"},
     }};
     return rows;
-}
-
-std::array<bool, 4> ShopTab::quick_action_dots(const GameState& game)
-{
-    // An album day waits when some day reached so far has not been claimed.
-    const int reached = std::min(game.day_count, int(game.config().ALBUM_ITEMS().size()));
-    bool album_waiting = false;
-    for (int day = 1; day <= reached && !album_waiting; ++day)
-        album_waiting = !game.album_claimed_days.contains(day);
-    return {game.daily_gift_claimed_day != game.day_count, game.wheel_last_spin_day != game.day_count, album_waiting,
-            false};
-}
-
-double ShopTab::policy_at(int position)
-{
-    // From whole hundredths, so 0.85 and 1.25 are the very numbers the bands compare with.
-    return (50.0 + 5.0 * std::clamp(position, 0, POLICY_STEPS)) / 100.0;
-}
-
-int ShopTab::position_of(double policy)
-{
-    if (std::isnan(policy))
-        return position_of(1.0);
-    return std::clamp(int(std::lround((policy - POLICY_MIN) / 0.05)), 0, POLICY_STEPS);
-}
-
-QString ShopTab::badge_text(double policy)
-{
-    return tr_text(band_def(price_band(policy)).text_key) + QStringLiteral(" (") + QString::number(policy, 'f', 2)
-        + QStringLiteral("×)");
-}
-
-QString ShopTab::percent_text(double mult) { return QString::number(std::lround(mult * 100.0)) + QLatin1Char('%'); }
-
-QString ShopTab::popularity_text(double delta)
-{
-    const long whole = std::lround(delta);
-    return (whole > 0 ? QStringLiteral("+") : QString()) + QString::number(whole);
-}
-
-QString ShopTab::branch_pill_text(const BranchDef& row)
-{
-    return UIHelpers::loc_name(row) + QStringLiteral("  ×") + QString::number(row.profit_mult, 'f', 1);
-}
-
-QString ShopTab::event_signature(const std::optional<ActiveEvent>& event)
-{
-    if (!event)
-        return {};
-    return event->type + QLatin1Char(':') + QString::number(event->cost, 'g', 17);
-}
-
-std::array<QString, 2> ShopTab::event_answers(const ActiveEvent& event)
-{
-    const QVariantMap cost{{QStringLiteral("cost"), UIHelpers::fmt_money(event.cost)}};
-    if (event.type == QLatin1String("tahsildar"))
-        return {tr_text("event_tahsildar_pay", cost), tr_text("event_tahsildar_bargain")};
-    if (event.type == QLatin1String("veresiye"))
-        return {tr_text("event_regular_accept"), tr_text("event_regular_decline")};
-    return {tr_text("event_rival_counter", cost), tr_text("event_rival_ignore")};
 }
 
 QImage ShopTab::knob_image()
@@ -285,8 +196,8 @@ ShopTab::ShopTab(const UiServices& ui, QWidget* parent) : TabScreen(ui, parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    if (GameState* game = service<GameState>())
-        connect(game, &GameState::sale_occurred, this, &ShopTab::on_sale);
+    if (ui_.game)
+        connect(ui_.game, &GameState::sale_occurred, this, &ShopTab::on_sale);
     refresh_full();
 }
 
@@ -297,7 +208,7 @@ void ShopTab::refresh_full()
     event_signature_.clear();
     // A drag cut short by the rebuild leaves its step applied; the autosave keeps it.
     dragging_ = false;
-    event_avatar_ = nullptr;
+    el_.event_avatar = nullptr;
     build();
     refresh_dynamic();
 }
@@ -325,103 +236,106 @@ void ShopTab::build()
 QWidget* ShopTab::build_top_row()
 {
     auto* row_widget = new QWidget;
-    QHBoxLayout* row = TabParts::bare_row(8);
+    QHBoxLayout* row = UIHelpers::bare_row(8);
     row_widget->setLayout(row);
 
     // Weather • season.
-    RoundedPanel* weather = UIHelpers::make_solid_panel(tok("surface"), PanelLook::FULLY_ROUNDED, STYLE.pill_pad_h,
-                                                        STYLE.pill_pad_v, tok("border"), 1);
+    RoundedPanel* weather = UIHelpers::make_solid_panel(ui_.color(Palette::Surface), PanelLook::FULLY_ROUNDED,
+                                                        STYLE.pill_pad_h, STYLE.pill_pad_v, ui_.color(Palette::Border),
+                                                        1);
     QHBoxLayout* weather_row = weather->make_row(STYLE.pill_gap);
-    weather_icon_ = TabParts::fixed_icon(QStringLiteral("sun"), STYLE.weather_icon, STYLE.sun);
-    weather_row->addWidget(weather_icon_, 0, Qt::AlignVCenter);
-    weather_label_ = UIHelpers::make_label(QString(), STYLE.pill_font, tok("text"));
-    weather_row->addWidget(weather_label_, 0, Qt::AlignVCenter);
-    weather_row->addWidget(UIHelpers::make_label(QStringLiteral("•"), STYLE.pill_font, tok("text_muted")), 0,
-                           Qt::AlignVCenter);
-    season_label_ = UIHelpers::make_label(QString(), STYLE.pill_font, tok("text_muted"));
-    weather_row->addWidget(season_label_, 0, Qt::AlignVCenter);
+    el_.weather_icon = UIHelpers::fixed_icon(QStringLiteral("sun"), STYLE.weather_icon, STYLE.sun);
+    weather_row->addWidget(el_.weather_icon, 0, Qt::AlignVCenter);
+    el_.weather_label = UIHelpers::make_label(QString(), STYLE.pill_font, ui_.color(Palette::Text));
+    weather_row->addWidget(el_.weather_label, 0, Qt::AlignVCenter);
+    weather_row->addWidget(UIHelpers::make_label(QStringLiteral("•"), STYLE.pill_font, ui_.color(Palette::TextMuted)),
+                           0, Qt::AlignVCenter);
+    el_.season_label = UIHelpers::make_label(QString(), STYLE.pill_font, ui_.color(Palette::TextMuted));
+    weather_row->addWidget(el_.season_label, 0, Qt::AlignVCenter);
     row->addWidget(weather, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
     // The branch and its income multiplier.
-    const QColor green = tok("accent_green");
+    const QColor green = ui_.color(Palette::AccentGreen);
     RoundedPanel* branch = UIHelpers::make_solid_panel(with_alpha(green, STYLE.branch_fill), PanelLook::FULLY_ROUNDED,
                                                        STYLE.pill_pad_h, STYLE.pill_pad_v);
     QHBoxLayout* branch_row = branch->make_row(STYLE.pill_gap);
-    branch_row->addWidget(TabParts::fixed_icon(QStringLiteral("branch"), STYLE.branch_icon, green), 0,
+    branch_row->addWidget(UIHelpers::fixed_icon(QStringLiteral("branch"), STYLE.branch_icon, green), 0,
                           Qt::AlignVCenter);
-    branch_label_ = UIHelpers::make_label(QString(), STYLE.pill_font, green, true);
-    branch_row->addWidget(branch_label_, 0, Qt::AlignVCenter);
+    el_.branch_label = UIHelpers::make_label(QString(), STYLE.pill_font, green, true);
+    branch_row->addWidget(el_.branch_label, 0, Qt::AlignVCenter);
     row->addWidget(branch, 0, Qt::AlignVCenter);
     return row_widget;
 }
 
 QWidget* ShopTab::build_announcement()
 {
-    announcement_ = UIHelpers::make_solid_panel(STYLE.announcement_fill, STYLE.card_radius, STYLE.card_pad_h,
-                                                STYLE.card_pad_v);
-    QHBoxLayout* row = announcement_->make_row(STYLE.card_row_gap);
-    row->addWidget(TabParts::fixed_icon(QStringLiteral("alert"), STYLE.announcement_icon, STYLE.gold), 0,
+    el_.announcement_card = UIHelpers::make_solid_panel(STYLE.announcement_fill, STYLE.card_radius, STYLE.card_pad_h,
+                                                        STYLE.card_pad_v);
+    QHBoxLayout* row = el_.announcement_card->make_row(STYLE.card_row_gap);
+    row->addWidget(UIHelpers::fixed_icon(QStringLiteral("alert"), STYLE.announcement_icon, STYLE.gold), 0,
                    Qt::AlignTop);
-    announcement_label_ = UIHelpers::make_label(QString(), STYLE.announcement_font, Qt::white);
-    announcement_label_->setWordWrap(true);
-    row->addWidget(announcement_label_, 1);
-    announcement_->hide();
-    return announcement_;
+    el_.announcement_label = UIHelpers::make_label(QString(), STYLE.announcement_font, Qt::white);
+    el_.announcement_label->setWordWrap(true);
+    row->addWidget(el_.announcement_label, 1);
+    el_.announcement_card->hide();
+    return el_.announcement_card;
 }
 
 QWidget* ShopTab::build_event_card()
 {
-    event_card_ = UIHelpers::make_solid_panel(tok("accent_coral"), STYLE.card_radius, STYLE.card_pad_h,
-                                              STYLE.card_pad_v, STYLE.gold, STYLE.event_border);
-    QVBoxLayout* column = event_card_->make_column(STYLE.event_gap);
+    el_.event_card = UIHelpers::make_solid_panel(ui_.color(Palette::AccentCoral), STYLE.card_radius, STYLE.card_pad_h,
+                                                 STYLE.card_pad_v, STYLE.gold, STYLE.event_border);
+    QVBoxLayout* column = el_.event_card->make_column(STYLE.event_gap);
 
     // Who came, and what they want. The avatar is made for each new event.
-    QHBoxLayout* top = TabParts::bare_row(STYLE.event_gap);
+    QHBoxLayout* top = UIHelpers::bare_row(STYLE.event_gap);
     event_avatar_slot_ = new QWidget;
     event_avatar_slot_->setFixedSize(STYLE.avatar_side, STYLE.avatar_side);
     (new QVBoxLayout(event_avatar_slot_))->setContentsMargins(0, 0, 0, 0);
     top->addWidget(event_avatar_slot_, 0, Qt::AlignTop);
-    QVBoxLayout* texts = TabParts::bare_column(3);
-    event_title_ = UIHelpers::make_label(QString(), STYLE.event_title_font, Qt::white, true);
-    event_title_->setWordWrap(true);
-    texts->addWidget(event_title_);
-    event_desc_ = UIHelpers::make_label(QString(), STYLE.event_desc_font, with_alpha(Qt::white, STYLE.event_desc_opacity));
-    event_desc_->setWordWrap(true);
-    texts->addWidget(event_desc_);
+    QVBoxLayout* texts = UIHelpers::bare_column(3);
+    el_.event_title = UIHelpers::make_label(QString(), STYLE.event_title_font, Qt::white, true);
+    el_.event_title->setWordWrap(true);
+    texts->addWidget(el_.event_title);
+    el_.event_desc = UIHelpers::make_label(QString(), STYLE.event_desc_font,
+                                           with_alpha(Qt::white, STYLE.event_desc_opacity));
+    el_.event_desc->setWordWrap(true);
+    texts->addWidget(el_.event_desc);
     top->addLayout(texts, 1);
     column->addLayout(top);
 
     // The two answers, equally wide.
-    QHBoxLayout* answers = TabParts::bare_row(STYLE.event_button_gap);
-    event_primary_ = UIHelpers::make_button(QString(), STYLE.gold, STYLE.dark_text, STYLE.event_button_font);
-    event_secondary_ = UIHelpers::make_button(QString(), STYLE.secondary_fill, Qt::white, STYLE.event_button_font);
-    for (UiButton* button : {event_primary_, event_secondary_}) {
+    QHBoxLayout* answers = UIHelpers::bare_row(STYLE.event_button_gap);
+    el_.event_primary = UIHelpers::make_button(ui_, QString(), STYLE.gold, STYLE.dark_text, STYLE.event_button_font);
+    el_.event_secondary = UIHelpers::make_button(ui_, QString(), STYLE.secondary_fill, Qt::white,
+                                                 STYLE.event_button_font);
+    for (UiButton* button : {el_.event_primary, el_.event_secondary}) {
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         answers->addWidget(button, 1);
     }
-    connect(event_primary_, &QAbstractButton::clicked, this, [this] {
-        if (GameState* game = service<GameState>())
-            game->resolve_active_event(QStringLiteral("primary"));
+    connect(el_.event_primary, &QAbstractButton::clicked, this, [this] {
+        if (ui_.game)
+            ui_.game->resolve_active_event(QStringLiteral("primary"));
         refresh_dynamic();
     });
-    connect(event_secondary_, &QAbstractButton::clicked, this, [this] {
-        if (GameState* game = service<GameState>())
-            game->resolve_active_event(QStringLiteral("secondary"));
+    connect(el_.event_secondary, &QAbstractButton::clicked, this, [this] {
+        if (ui_.game)
+            ui_.game->resolve_active_event(QStringLiteral("secondary"));
         refresh_dynamic();
     });
     column->addLayout(answers);
-    event_card_->hide();
-    return event_card_;
+    el_.event_card->hide();
+    return el_.event_card;
 }
 
 QWidget* ShopTab::build_diorama_card()
 {
     PanelLook look;
-    look.fill = tok("surface");
+    look.fill = ui_.color(Palette::Surface);
     look.radius = STYLE.diorama_radius;
     look.border_w = STYLE.diorama_border;
-    look.border_col = tok("border");
+    look.border_col = ui_.color(Palette::Border);
     // The border stays in view around the scene.
     look.pad_h = STYLE.diorama_border;
     look.pad_v = STYLE.diorama_border;
@@ -430,38 +344,38 @@ QWidget* ShopTab::build_diorama_card()
     look.shadow_offset = STYLE.diorama_shadow_offset;
     auto* card = new RoundedPanel(look);
 
-    diorama_ = new ShopDiorama(ui_);
-    diorama_->setMinimumHeight(STYLE.diorama_height);
-    connect(diorama_, &ShopDiorama::crate_tapped, this, [] {
+    el_.diorama = new ShopDiorama(ui_);
+    el_.diorama->setMinimumHeight(STYLE.diorama_height);
+    connect(el_.diorama, &ShopDiorama::crate_tapped, this, [this] {
         // Every crate is a register to tap: the bonus is the same whichever one it is.
-        if (GameState* game = service<GameState>())
-            game->tap_register_bonus();
+        if (ui_.game)
+            ui_.game->tap_register_bonus();
     });
-    connect(diorama_, &ShopDiorama::event_npc_tapped, this, [] {
-        const GameState* game = service<GameState>();
-        if (game && game->active_event)
-            UIHelpers::sfx(QStringLiteral("event_alert"));
+    connect(el_.diorama, &ShopDiorama::event_npc_tapped, this, [this] {
+        if (ui_.game && ui_.game->active_event)
+            ui_.play(QStringLiteral("event_alert"));
     });
-    card->make_column()->addWidget(diorama_);
+    card->make_column()->addWidget(el_.diorama);
     return card;
 }
 
 QWidget* ShopTab::build_price_card()
 {
-    RoundedPanel* card = UIHelpers::make_card();
+    RoundedPanel* card = UIHelpers::make_card(ui_);
     QVBoxLayout* column = card->make_column(STYLE.price_gap);
 
     // Title and badge.
-    QHBoxLayout* header = TabParts::bare_row(8);
-    UiLabel* title = UIHelpers::make_label(tr_text("price_policy"), STYLE.price_title_font, tok("text"), true);
+    QHBoxLayout* header = UIHelpers::bare_row(8);
+    UiLabel* title = UIHelpers::make_label(ui_.text("price_policy"), STYLE.price_title_font, ui_.color(Palette::Text),
+                                           true);
     title->set_elide_mode(Qt::ElideRight);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(title, 1, Qt::AlignVCenter);
-    badge_ = UIHelpers::make_pill(tr_text("price_normal"), tok("accent_green"), Qt::white, STYLE.badge_font,
-                                  STYLE.badge_pad_h, STYLE.badge_pad_v);
-    badge_label_ = badge_->findChild<UiLabel*>();
-    badge_label_->set_bold_look(true);
-    header->addWidget(badge_, 0, Qt::AlignVCenter);
+    el_.badge = UIHelpers::make_pill(ui_.text("price_normal"), ui_.color(Palette::AccentGreen), Qt::white,
+                                     STYLE.badge_font, STYLE.badge_pad_h, STYLE.badge_pad_v);
+    el_.badge_label = el_.badge->findChild<UiLabel*>();
+    el_.badge_label->set_bold_look(true);
+    header->addWidget(el_.badge, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
     // The slider over the scale. The scale runs between the knob's two end positions, so its
@@ -472,41 +386,40 @@ QWidget* ShopTab::build_price_card()
     layers->setContentsMargins(0, 0, 0, 0);
     auto* scale_row = new QHBoxLayout;
     scale_row->setContentsMargins(KNOB_SIDE / 2, 0, KNOB_SIDE / 2, 0);
-    gradient_ = new PriceGradientBar;
-    gradient_->setFixedHeight(STYLE.gradient_height);
-    scale_row->addWidget(gradient_, 0, Qt::AlignVCenter);
+    el_.gradient = new PriceGradientBar;
+    el_.gradient->setFixedHeight(STYLE.gradient_height);
+    scale_row->addWidget(el_.gradient, 0, Qt::AlignVCenter);
     layers->addLayout(scale_row, 0, 0);
-    slider_ = new KnobSlider(knob_);
-    slider_->setRange(0, POLICY_STEPS);
-    slider_->setSingleStep(1);
-    slider_->setPageStep(1);
-    layers->addWidget(slider_, 0, 0);
+    el_.slider = new KnobSlider(knob_);
+    el_.slider->setRange(0, ShopRules::POLICY_STEPS);
+    el_.slider->setSingleStep(1);
+    el_.slider->setPageStep(1);
+    layers->addWidget(el_.slider, 0, 0);
     {
         // The starting position applies nothing.
-        const GameState* game = service<GameState>();
-        const QSignalBlocker quiet(slider_);
-        slider_->setValue(position_of(game ? game->get_current_branch().price_policy : 1.0));
+        const QSignalBlocker quiet(el_.slider);
+        el_.slider->setValue(ShopRules::position_of(ui_.game ? ui_.game->get_current_branch().price_policy : 1.0));
     }
-    connect(slider_, &QAbstractSlider::sliderPressed, this, [this] { dragging_ = true; });
-    connect(slider_, &QAbstractSlider::valueChanged, this, &ShopTab::on_policy_changed);
-    connect(slider_, &QAbstractSlider::sliderReleased, this, [this] {
+    connect(el_.slider, &QAbstractSlider::sliderPressed, this, [this] { dragging_ = true; });
+    connect(el_.slider, &QAbstractSlider::valueChanged, this, &ShopTab::on_policy_changed);
+    connect(el_.slider, &QAbstractSlider::sliderReleased, this, [this] {
         dragging_ = false;
-        if (GameState* game = service<GameState>())
-            game->save_local();
+        if (ui_.game)
+            ui_.game->save_local();
     });
     column->addWidget(stack);
 
     // Captions under the ends and the middle of the scale.
-    QHBoxLayout* captions = TabParts::bare_row(4);
-    const std::array<std::pair<const char*, const char*>, 3> caption_rows{{
-        {"price_cheap", "accent_green"},
-        {"price_normal", "text_muted"},
-        {"price_luxury", "accent_coral"},
+    QHBoxLayout* captions = UIHelpers::bare_row(4);
+    const std::array<std::pair<const char*, Palette>, 3> caption_rows{{
+        {"price_cheap", Palette::AccentGreen},
+        {"price_normal", Palette::TextMuted},
+        {"price_luxury", Palette::AccentCoral},
     }};
     const std::array<Qt::Alignment, 3> aligns{Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
     for (size_t i = 0; i < caption_rows.size(); ++i) {
-        UiLabel* caption = UIHelpers::make_label(tr_text(caption_rows[i].first), STYLE.caption_font,
-                                                 tok(caption_rows[i].second), true);
+        UiLabel* caption = UIHelpers::make_label(ui_.text(caption_rows[i].first), STYLE.caption_font,
+                                                 ui_.color(caption_rows[i].second), true);
         caption->setAlignment(aligns[i] | Qt::AlignVCenter);
         caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         captions->addWidget(caption, 1);
@@ -514,27 +427,28 @@ QWidget* ShopTab::build_price_card()
     column->addLayout(captions);
 
     // The three effects of the policy.
-    QHBoxLayout* metrics = TabParts::bare_row(STYLE.metric_gap);
+    QHBoxLayout* metrics = UIHelpers::bare_row(STYLE.metric_gap);
     const std::array<std::pair<const char*, QColor>, 3> metric_rows{{
-        {"metric_customers", tok("accent_green")},
-        {"metric_per_person", tok("accent_blue")},
-        {"metric_popularity", darkened(tok("accent_gold"), STYLE.popularity_darken)},
+        {"metric_customers", ui_.color(Palette::AccentGreen)},
+        {"metric_per_person", ui_.color(Palette::AccentBlue)},
+        {"metric_popularity", darkened(ui_.color(Palette::AccentGold), STYLE.popularity_darken)},
     }};
     for (size_t i = 0; i < metric_rows.size(); ++i) {
-        RoundedPanel* box = UIHelpers::make_solid_panel(tok("surface_alt"), STYLE.metric_radius, STYLE.metric_pad_h,
-                                                        STYLE.metric_pad_v, tok("border"), 1);
+        RoundedPanel* box = UIHelpers::make_solid_panel(ui_.color(Palette::SurfaceAlt), STYLE.metric_radius,
+                                                        STYLE.metric_pad_h, STYLE.metric_pad_v,
+                                                        ui_.color(Palette::Border), 1);
         box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         QVBoxLayout* box_column = box->make_column(2);
-        UiLabel* caption = UIHelpers::make_label(tr_text(metric_rows[i].first), STYLE.metric_caption_font,
-                                                 tok("text_muted"));
+        UiLabel* caption = UIHelpers::make_label(ui_.text(metric_rows[i].first), STYLE.metric_caption_font,
+                                                 ui_.color(Palette::TextMuted));
         caption->setAlignment(Qt::AlignCenter);
         caption->set_elide_mode(Qt::ElideRight);
         caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         box_column->addWidget(caption);
-        metric_values_[i] = UIHelpers::make_label(QStringLiteral("100%"), STYLE.metric_value_font, metric_rows[i].second,
-                                                  true);
-        metric_values_[i]->setAlignment(Qt::AlignCenter);
-        box_column->addWidget(metric_values_[i]);
+        el_.metric_values[i] = UIHelpers::make_label(QStringLiteral("100%"), STYLE.metric_value_font,
+                                                     metric_rows[i].second, true);
+        el_.metric_values[i]->setAlignment(Qt::AlignCenter);
+        box_column->addWidget(el_.metric_values[i]);
         metrics->addWidget(box, 1);
     }
     column->addLayout(metrics);
@@ -544,15 +458,15 @@ QWidget* ShopTab::build_price_card()
 QWidget* ShopTab::build_quick_actions()
 {
     auto* row_widget = new QWidget;
-    QHBoxLayout* row = TabParts::bare_row(STYLE.tile_gap);
+    QHBoxLayout* row = UIHelpers::bare_row(STYLE.tile_gap);
     row_widget->setLayout(row);
 
     UiButton::Looks looks;
-    looks.normal = tile_look(tok("surface"), true);
-    looks.hover = tile_look(tok("surface_alt"), true);
-    looks.pressed = tile_look(tok("surface_alt"), true);
+    looks.normal = tile_look(ui_, ui_.color(Palette::Surface), true);
+    looks.hover = tile_look(ui_, ui_.color(Palette::SurfaceAlt), true);
+    looks.pressed = tile_look(ui_, ui_.color(Palette::SurfaceAlt), true);
     looks.disabled = looks.normal;
-    looks.fg = tok("text");
+    looks.fg = ui_.color(Palette::Text);
     looks.disabled_fg = looks.fg;
     const QMargins room = looks.normal.shadow_margins();
 
@@ -566,12 +480,13 @@ QWidget* ShopTab::build_quick_actions()
         // Icon over caption in the middle; the dot in the top right corner of the body.
         auto* layers = new QGridLayout(tile);
         layers->setContentsMargins(0, 0, 0, 0);
-        QVBoxLayout* content = TabParts::bare_column(STYLE.tile_content_gap);
+        QVBoxLayout* content = UIHelpers::bare_column(STYLE.tile_content_gap);
         content->addStretch(1);
         content->addWidget(UIHelpers::make_icon_box(QString::fromLatin1(action.icon), STYLE.tile_icon_box, action.tile,
                                                     Qt::white, STYLE.gold, STYLE.tile_icon_radius),
                            0, Qt::AlignHCenter);
-        UiLabel* caption = passive_label(tr_text(action.caption_key), STYLE.tile_caption_font, tok("text"), true);
+        UiLabel* caption = passive_label(ui_.text(action.caption_key), STYLE.tile_caption_font,
+                                         ui_.color(Palette::Text), true);
         caption->setAlignment(Qt::AlignCenter);
         caption->set_elide_mode(Qt::ElideRight);
         caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -589,27 +504,28 @@ QWidget* ShopTab::build_quick_actions()
         layers->addLayout(dot_corner, 0, 0);
 
         connect(tile, &QAbstractButton::clicked, this, [this, id = QString::fromLatin1(action.modal_id)] {
-            UIHelpers::sfx(QStringLiteral("click"));
+            ui_.play(QStringLiteral("click"));
             emit open_modal(id, {});
         });
         row->addWidget(tile, 1);
-        tiles_[i] = tile;
-        dots_[i] = dot;
+        el_.quick_tiles[i] = tile;
+        el_.red_dots[i] = dot;
     }
     return row_widget;
 }
 
 QWidget* ShopTab::build_gossip()
 {
-    RoundedPanel* panel = UIHelpers::make_solid_panel(tok("surface_alt"), STYLE.gossip_radius, STYLE.card_pad_h,
-                                                      STYLE.gossip_pad_v, tok("border"), 1);
+    RoundedPanel* panel = UIHelpers::make_solid_panel(ui_.color(Palette::SurfaceAlt), STYLE.gossip_radius,
+                                                      STYLE.card_pad_h, STYLE.gossip_pad_v, ui_.color(Palette::Border),
+                                                      1);
     QHBoxLayout* row = panel->make_row(8);
-    row->addWidget(TabParts::fixed_icon(QStringLiteral("chat"), STYLE.gossip_icon, tok("accent_green")), 0,
+    row->addWidget(UIHelpers::fixed_icon(QStringLiteral("chat"), STYLE.gossip_icon, ui_.color(Palette::AccentGreen)), 0,
                    Qt::AlignVCenter);
-    gossip_ = UIHelpers::make_label(QString(), STYLE.gossip_font, tok("text_muted"));
-    gossip_->set_elide_mode(Qt::ElideRight);
-    gossip_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(gossip_, 1, Qt::AlignVCenter);
+    el_.gossip_label = UIHelpers::make_label(QString(), STYLE.gossip_font, ui_.color(Palette::TextMuted));
+    el_.gossip_label->set_elide_mode(Qt::ElideRight);
+    el_.gossip_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(el_.gossip_label, 1, Qt::AlignVCenter);
     return panel;
 }
 
@@ -617,104 +533,104 @@ QWidget* ShopTab::build_gossip()
 
 void ShopTab::refresh_dynamic()
 {
-    GameState* game = service<GameState>();
-    if (!game || !diorama_)
+    GameState* game = ui_.game;
+    if (!game || !el_.diorama)
         return;
 
     // Weather and season.
-    weather_label_->setText(UIHelpers::tr_text(QStringLiteral("weather_") + game->weather));
-    season_label_->setText(UIHelpers::tr_text(QStringLiteral("season_") + game->season));
-    const auto [icon, icon_color] = weather_icon_for(game->weather);
-    if (weather_icon_->icon_name() != icon || weather_icon_->icon_color() != icon_color)
-        weather_icon_->set_icon(icon, icon_color, STYLE.rain);
+    el_.weather_label->setText(ui_.text(QStringLiteral("weather_") + game->weather));
+    el_.season_label->setText(ui_.text(QStringLiteral("season_") + game->season));
+    const auto [icon, icon_color] = weather_icon_for(ShopRules::sky_of(game->weather));
+    if (el_.weather_icon->icon_name() != icon || el_.weather_icon->icon_color() != icon_color)
+        el_.weather_icon->set_icon(icon, icon_color, STYLE.rain);
 
     // Branch.
-    branch_label_->setText(branch_pill_text(game->config().get_branch_def(game->current_branch_id)));
+    const BranchDef& branch = game->config().get_branch_def(game->current_branch_id);
+    el_.branch_label->setText(ShopRules::branch_pill_text(ui_.name(branch), branch.profit_mult));
 
     // Announcement of the server, in the current language.
-    const I18n* i18n = UIHelpers::i18n();
-    const QString lang = i18n ? i18n->lang() : QStringLiteral("tr");
+    const QString lang = ui_.i18n ? ui_.i18n->lang() : QStringLiteral("tr");
     const QString announcement = game->config().ANNOUNCEMENT().value(lang).toString();
-    announcement_label_->setText(announcement);
-    announcement_->setVisible(!announcement.isEmpty());
+    el_.announcement_label->setText(announcement);
+    el_.announcement_card->setVisible(!announcement.isEmpty());
 
     // Diorama.
     if (game->current_branch_id != diorama_branch_) {
         diorama_branch_ = game->current_branch_id;
-        diorama_->set_branch(diorama_branch_);
+        el_.diorama->set_branch(diorama_branch_);
     }
-    diorama_->refresh_visuals();
+    el_.diorama->refresh_visuals();
 
     refresh_event(*game);
 
     // Slider: the knob follows the state except while the player holds it.
     if (!dragging_) {
-        const QSignalBlocker quiet(slider_);
-        slider_->setValue(position_of(game->get_current_branch().price_policy));
+        const QSignalBlocker quiet(el_.slider);
+        el_.slider->setValue(ShopRules::position_of(game->get_current_branch().price_policy));
     }
     refresh_price_metrics();
 
     // Red dots.
-    const std::array<bool, 4> dots = quick_action_dots(*game);
+    const std::array<bool, 4> dots = ShopRules::quick_action_dots(*game);
     for (size_t i = 0; i < dots.size(); ++i)
-        dots_[i]->setVisible(dots[i]);
+        el_.red_dots[i]->setVisible(dots[i]);
 
-    gossip_->setText(game->gossip_log.isEmpty() ? tr_text("gossip_welcome") : game->gossip_log.first());
+    el_.gossip_label->setText(game->gossip_log.isEmpty() ? ui_.text("gossip_welcome") : game->gossip_log.first());
 }
 
 void ShopTab::refresh_event(const GameState& game)
 {
     if (!game.active_event) {
-        event_card_->hide();
+        el_.event_card->hide();
         event_signature_.clear();
         return;
     }
-    event_card_->show();
-    const QString signature = event_signature(game.active_event);
+    el_.event_card->show();
+    const QString signature = ShopRules::event_signature(game.active_event);
     if (signature == event_signature_)
         return;
     event_signature_ = signature;
 
     const ActiveEvent& event = *game.active_event;
-    const bool tahsildar = event.type == QLatin1String("tahsildar");
-    if (event_avatar_) {
-        event_avatar_->hide();
-        event_avatar_->deleteLater();
+    if (el_.event_avatar) {
+        el_.event_avatar->hide();
+        el_.event_avatar->deleteLater();
     }
-    event_avatar_ = UIHelpers::make_avatar(tahsildar ? TAHSIN_PORTRAIT : QString(), STYLE.avatar_side,
-                                           tahsildar ? STYLE.tahsildar_bg : STYLE.visitor_bg,
-                                           event.npc_name.isEmpty() ? QStringLiteral("!") : event.npc_name, STYLE.gold,
-                                           STYLE.avatar_border);
-    event_avatar_slot_->layout()->addWidget(event_avatar_);
-    event_title_->setText(event.title);
-    event_desc_->setText(event.desc);
-    const std::array<QString, 2> answers = event_answers(event);
-    event_primary_->setText(answers[0]);
-    event_secondary_->setText(answers[1]);
+    const ShopRules::Visitor visitor = ShopRules::event_visitor(event);
+    el_.event_avatar = UIHelpers::make_avatar(visitor.portrait, STYLE.avatar_side,
+                                              visitor.tax_collector ? STYLE.tahsildar_bg : STYLE.visitor_bg,
+                                              visitor.name, STYLE.gold, STYLE.avatar_border);
+    event_avatar_slot_->layout()->addWidget(el_.event_avatar);
+    el_.event_title->setText(event.title);
+    el_.event_desc->setText(event.desc);
+    const std::array<ShopRules::Answer, 2> answers = ShopRules::event_answers(event.type, ui_.money(event.cost));
+    el_.event_primary->setText(ui_.text(answers[0].key, answers[0].args));
+    el_.event_secondary->setText(ui_.text(answers[1].key, answers[1].args));
 }
 
 void ShopTab::refresh_price_metrics()
 {
-    const GameState* game = service<GameState>();
-    if (!game || !badge_)
+    const GameState* game = ui_.game;
+    if (!game || !el_.badge)
         return;
     const PriceMetrics m = game->get_price_metrics(game->current_branch_id);
     const double p = m.policy;
 
-    badge_label_->setText(badge_text(p));
-    const QColor band_color = tok(band_def(price_band(p)).color_token);
-    if (badge_->look().fill != band_color) {
-        PanelLook look = badge_->look();
+    const ShopRules::BandDef& band = ShopRules::band_def(ShopRules::price_band(p));
+    el_.badge_label->setText(ShopRules::badge_text(ui_.text(band.text_key), p));
+    const QColor band_color = ui_.color(band.colour);
+    if (el_.badge->look().fill != band_color) {
+        PanelLook look = el_.badge->look();
         look.fill = band_color;
-        badge_->set_look(look);
+        el_.badge->set_look(look);
     }
 
-    metric_values_[0]->setText(percent_text(m.customer_mult));
-    metric_values_[1]->setText(percent_text(m.per_person_mult));
-    metric_values_[2]->setText(popularity_text(m.popularity_delta));
-    const double ratio = (p - POLICY_MIN) / (POLICY_MAX - POLICY_MIN);
-    if (gradient_->ratio() != ratio)
-        gradient_->set_ratio(ratio);
+    el_.metric_values[0]->setText(ShopRules::percent_text(m.customer_mult));
+    el_.metric_values[1]->setText(ShopRules::percent_text(m.per_person_mult));
+    el_.metric_values[2]->setText(ShopRules::popularity_text(m.popularity_delta));
+    const double ratio = ShopRules::scale_ratio(p);
+    if (el_.gradient->ratio() != ratio)
+        el_.gradient->set_ratio(ratio);
 }
 
 // ---- Player input --------------------------------------------------------------------------
@@ -722,16 +638,15 @@ void ShopTab::refresh_price_metrics()
 void ShopTab::on_policy_changed(int position)
 {
     // Each step applies at once; the save waits for the end of the drag.
-    if (GameState* game = service<GameState>())
-        game->set_price_policy(policy_at(position));
+    if (ui_.game)
+        ui_.game->set_price_policy(ShopRules::policy_at(position));
     refresh_price_metrics();
 }
 
 void ShopTab::on_sale(double amount, const QString& branch_id)
 {
     // Only what the player can see: this tab on screen, and sales of the branch it shows.
-    const GameState* game = service<GameState>();
-    if (!diorama_ || !game || !isVisible() || branch_id != game->current_branch_id)
+    if (!el_.diorama || !ui_.game || !isVisible() || branch_id != ui_.game->current_branch_id)
         return;
-    diorama_->spawn_sale_popup(amount);
+    el_.diorama->spawn_sale_popup(amount);
 }

@@ -1,5 +1,6 @@
 #include "ui/screens/Toast.h"
 
+#include "ui/kit/DesignColors.h"
 #include "ui/kit/UIHelpers.h"
 #include "ui/kit/UiLabel.h"
 
@@ -11,7 +12,7 @@ namespace {
 struct ToastStyle {
     QColor fill{0x1C, 0x57, 0x3A};
     QColor error_fill{0xA9, 0x32, 0x26};
-    QColor border{0xF2, 0xC9, 0x4C};
+    QColor border = DesignColors::GOLD;
     int border_w = 1;
     int pad_h = 16;
     int pad_v = 8;
