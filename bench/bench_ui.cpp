@@ -61,7 +61,7 @@ BENCHMARK(BM_ShellStateChanged)->Unit(benchmark::kMicrosecond);
 void BM_MainWindowRepaintWithModal(benchmark::State& state)
 {
     ShellBench bench;
-    bench.ui->modals()->open_modal(QStringLiteral("wheel"));
+    bench.ui->modals()->open_modal(ModalId::Wheel);
     QCoreApplication::processEvents();
     ShopDiorama* diorama = bench.ui->findChild<ShopDiorama*>();
     if (!diorama || !diorama->isVisible())

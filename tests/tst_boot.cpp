@@ -383,7 +383,7 @@ void TestBoot::main_screen_is_prepared_behind_the_splash()
     QVERIFY(!window.main_ui());
     QVERIFY(!waiting->isVisible());
     QVERIFY(waiting->modals()->is_open());
-    QCOMPARE(waiting->modals()->active_id(), QStringLiteral("welcome"));
+    QCOMPARE(waiting->modals()->active_id(), ModalId::Welcome);
     // Showing the window again does not bring it up early.
     window.hide();
     window.show();

@@ -640,13 +640,13 @@ void TestHallTab::visit_press()
     QSignalSpy opened(&f.hall(), &TabScreen::open_modal);
     f.press(f.named(f.body(), "visit"));
     QCOMPARE(opened.size(), 1);
-    QCOMPARE(opened.first().at(0).toString(), QStringLiteral("visit_shop"));
+    QCOMPARE(opened.first().at(0).value<ModalId>(), ModalId::VisitShop);
     const QVariantMap payload = opened.first().at(1).toMap();
     QCOMPARE(payload.value(QStringLiteral("player_id")).toLongLong(), 21);
     QCOMPARE(payload.value(QStringLiteral("shop_name")).toString(), QStringLiteral("Kardeşler"));
     QCOMPARE(f.last_sound(), QStringLiteral("click"));
     // The shell hands it to the modal host at once; the record is asked for right after.
-    QCOMPARE(f.ui->modals()->active_id(), QStringLiteral("visit_shop"));
+    QCOMPARE(f.ui->modals()->active_id(), ModalId::VisitShop);
     QVERIFY(QTest::qWaitFor([&] { return f.server.count(QStringLiteral("/api/shop/visit")) == 1; }));
     const TestHttpServer::Request request = f.server.requests_to(QStringLiteral("/api/shop/visit")).first();
     QCOMPARE(request.query.queryItemValue(QStringLiteral("player_id")), QStringLiteral("21"));

@@ -8,6 +8,7 @@
 #include "core/WheelPrizes.h"
 #include "ui/kit/LuckyWheelCanvas.h"
 #include "ui/screens/Modals.h"
+#include "ui/screens/modals/WheelModal.h"
 #include "ui/kit/RoundedPanel.h"
 #include "ui/kit/UiButton.h"
 #include "ui/kit/UiLabel.h"
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -89,6 +91,11 @@ struct ModalsFixture {
         return nullptr;
     }
     QScrollArea* scroll() const { return host->findChild<QScrollArea*>(); }
+    bool spinning() const
+    {
+        const WheelModal* wheel = host->findChild<WheelModal*>();
+        return wheel && wheel->is_spinning();
+    }
 
     // Frames of the game's frame driver, as the running game delivers them.
     void run_frames(double seconds, double step = 1.0 / 60.0)
@@ -122,6 +129,8 @@ private slots:
     void backdrop_rules_data();
     void backdrop_rules();
     void reopening_replaces();
+    void text_ids_data();
+    void text_ids();
     void welcome_start_data();
     void welcome_start();
     void offline_values_data();
@@ -185,7 +194,7 @@ void TestModals::backdrop_rules()
     QCOMPARE(!f.host->is_open(), backdrop_closes);
     QCOMPARE(closed.count(), backdrop_closes ? 1 : 0);
     if (backdrop_closes) {
-        QVERIFY(f.host->active_id().isEmpty());
+        QVERIFY(!f.host->active_id());
         QVERIFY(f.screen.childAt(BACKDROP) != f.host);
     }
 }
@@ -201,13 +210,44 @@ void TestModals::reopening_replaces()
     QVERIFY(f.scroll() != first);
     QVERIFY(f.label(f.text("modal_gift_title")) == nullptr);
     QVERIFY(f.label(f.text("modal_festival_title")) != nullptr);
-    QCOMPARE(f.host->active_id(), QStringLiteral("festival"));
+    QCOMPARE(f.host->active_id(), ModalId::Festival);
     // The "×" closes and announces it once.
     QSignalSpy closed(f.host, &Modals::modal_closed);
     f.tap(f.close_button());
     QVERIFY(!f.host->is_open());
     QCOMPARE(closed.count(), 1);
     QVERIFY(f.host->findChildren<QScrollArea*>().isEmpty());
+}
+
+void TestModals::text_ids_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<ModalId>>("id"); // none: an empty card
+
+    QTest::newRow("welcome") << "welcome" << std::optional(ModalId::Welcome);
+    QTest::newRow("offline") << "offline" << std::optional(ModalId::Offline);
+    QTest::newRow("gift") << "gift" << std::optional(ModalId::Gift);
+    QTest::newRow("wheel") << "wheel" << std::optional(ModalId::Wheel);
+    QTest::newRow("album") << "album" << std::optional(ModalId::Album);
+    QTest::newRow("festival") << "festival" << std::optional(ModalId::Festival);
+    QTest::newRow("settings") << "settings" << std::optional(ModalId::Settings);
+    QTest::newRow("visit_shop") << "visit_shop" << std::optional(ModalId::VisitShop);
+    QTest::newRow("another case: none") << "Gift" << std::optional<ModalId>();
+    QTest::newRow("part of an id: none") << "visit" << std::optional<ModalId>();
+}
+
+void TestModals::text_ids()
+{
+    QFETCH(QString, text);
+    QFETCH(std::optional<ModalId>, id);
+
+    // Text callers and object names reach each modal by its text; the modal spells it back the same.
+    ModalsFixture f;
+    f.host->open_modal(text);
+    QVERIFY(f.host->is_open());
+    QCOMPARE(f.host->active_id(), id);
+    if (id)
+        QCOMPARE(modal_id_text(*id), text);
 }
 
 // ---- Welcome ------------------------------------------------------------------------------------
@@ -432,7 +472,7 @@ void TestModals::wheel_spin()
     f.services->random().reseed(seed);
     const double rate = f.game().get_total_net_rate();
     f.tap(spin);
-    QVERIFY(f.host->is_wheel_spinning());
+    QVERIFY(f.spinning());
     QVERIFY(!spin->isEnabled());
     QCOMPARE(f.game().wheel_last_spin_day, f.game().day_count);
 
@@ -442,13 +482,13 @@ void TestModals::wheel_spin()
     f.tap(f.close_button());
     f.host->close_modal();
     QVERIFY(f.host->is_open());
-    QVERIFY(f.host->is_wheel_spinning());
+    QVERIFY(f.spinning());
     QVERIFY(result->text().isEmpty());
     const double halfway = wheel->wheel_angle();
     QVERIFY(halfway > 0);
 
     f.run_frames(1.25);
-    QVERIFY(!f.host->is_wheel_spinning());
+    QVERIFY(!f.spinning());
     const double target = -PI / 2 - (index + 0.5) * (2 * PI / 6) + 5 * 2 * PI;
     QVERIFY(std::abs(wheel->wheel_angle() - target) < 1e-9);
     // The quartic ease-out is most of the way there after 1 of its 2.2 s.
@@ -488,7 +528,7 @@ void TestModals::wheel_reopened_same_day()
     QVERIFY(f.host->findChild<UiLabel*>(QStringLiteral("wheel_result"))->text().isEmpty());
     const int spun_day = f.game().wheel_last_spin_day;
     f.tap(spin); // disabled: no second spin
-    QVERIFY(!f.host->is_wheel_spinning());
+    QVERIFY(!f.spinning());
     QCOMPARE(f.game().wheel_last_spin_day, spun_day);
 }
 

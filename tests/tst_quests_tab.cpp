@@ -292,7 +292,7 @@ void TestQuestsTab::album_button_opens_modal()
     QCOMPARE(f.tab->album_button()->text(), QStringLiteral("Open Album"));
     f.tap(f.tab->album_button());
     QCOMPARE(opened.size(), 1);
-    QCOMPARE(opened.first().at(0).toString(), QStringLiteral("album"));
+    QCOMPARE(opened.first().at(0).value<ModalId>(), ModalId::Album);
     QVERIFY(opened.first().at(1).toMap().isEmpty());
 }
 

@@ -251,7 +251,7 @@ void TestSettingsModal::switches_rebuild()
     f.press(f.named(qPrintable(button)));
 
     // A new modal with the settings now in force, fields as at every opening.
-    QCOMPARE(f.host->active_id(), QStringLiteral("settings"));
+    QCOMPARE(f.host->active_id(), ModalId::Settings);
     QVERIFY(f.scroll() != before.data());
     QCOMPARE(f.services->i18n()->lang(), lang_after);
     QCOMPARE(languages.size(), lang_after == lang ? 0 : 1);

@@ -266,7 +266,7 @@ void TestShell::settings_button_opens_settings()
         UiButton* settings = compact ? ui.hud()->compact().settings : ui.hud()->full().settings;
         QTest::mouseClick(settings, Qt::LeftButton);
         QVERIFY(ui.modals()->is_open());
-        QCOMPARE(ui.modals()->active_id(), QStringLiteral("settings"));
+        QCOMPARE(ui.modals()->active_id(), ModalId::Settings);
     }
 }
 
@@ -464,7 +464,7 @@ void TestShell::start_sequence()
     QCoreApplication::processEvents();
 
     QCOMPARE(ui->modals()->is_open(), !modal.isEmpty());
-    QCOMPARE(ui->modals()->active_id(), modal);
+    QCOMPARE(ui->modals()->active_id(), modal_id_from_text(modal));
     if (modal == QLatin1String("offline")) {
         QCOMPARE(ui->modals()->payload().value(QStringLiteral("seconds")).toLongLong(), 3725);
         QCOMPARE(ui->modals()->payload().value(QStringLiteral("amount")).toDouble(), pending);
@@ -492,7 +492,7 @@ void TestShell::offline_earnings_later()
 
     emit f.game().offline_earnings_ready(120, 640.0);
 
-    QCOMPARE(ui.modals()->active_id(), expected);
+    QCOMPARE(ui.modals()->active_id(), modal_id_from_text(expected));
     if (expected == QLatin1String("offline")) {
         QCOMPARE(ui.modals()->payload().value(QStringLiteral("seconds")).toLongLong(), 120);
         QCOMPARE(ui.modals()->payload().value(QStringLiteral("amount")).toDouble(), 640.0);
@@ -556,7 +556,7 @@ void TestShell::tabs_are_built_when_first_shown()
     // A late screen asks for modals and tabs like the first.
     emit staff->switch_tab(2);
     QCOMPARE(ui.active_tab(), 2);
-    emit f.made[2]->open_modal(QStringLiteral("settings"), {});
+    emit f.made[2]->open_modal(ModalId::Settings, {});
     QVERIFY(ui.modals()->is_open());
 }
 

@@ -384,7 +384,7 @@ void TestShopTab::tiles_open_their_modals()
         QVERIFY(tile->isAncestorOf(f.label(captions[i])));
         f.tap(tile);
         QCOMPARE(opened.size(), i + 1);
-        QCOMPARE(opened.last().at(0).toString(), ids[i]);
+        QCOMPARE(modal_id_text(opened.last().at(0).value<ModalId>()), ids[i]);
         QVERIFY(opened.last().at(1).toMap().isEmpty());
     }
 }

@@ -210,7 +210,7 @@ void TestStoreTab::festival_opens_modal()
     QSignalSpy opened(f.tab, &TabScreen::open_modal);
     f.tap(f.tab->festival_button());
     QCOMPARE(opened.size(), 1);
-    QCOMPARE(opened.first().at(0).toString(), QStringLiteral("festival"));
+    QCOMPARE(opened.first().at(0).value<ModalId>(), ModalId::Festival);
     QVERIFY(opened.first().at(1).toMap().isEmpty());
     QCOMPARE(f.tab->festival_button()->text(), f.text("action_festival"));
 }

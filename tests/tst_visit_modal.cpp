@@ -249,7 +249,7 @@ void TestVisitModal::record_after_close_or_replace_changes_nothing()
         QVERIFY(f.gift()->isEnabled());
         return;
     }
-    QCOMPARE(f.host->active_id(), then == QLatin1String("close") ? QString() : then);
+    QCOMPARE(f.host->active_id(), then == QLatin1String("close") ? std::nullopt : modal_id_from_text(then));
     QVERIFY(!f.diorama());
 
     // A visit opened afterwards starts from its payload alone.

@@ -199,8 +199,11 @@ int run_phases(QApplication& app, const QStringList& args, qint64 main_ns)
                              std::printf("%-40s %7.2f ms\n", "  less the splash's wait",
                                          double(FirstPaint::monotonic_ns() - main_ns) / 1e6 - kWaitMs);
                          clock.report();
-                         if (const Modals* modals = window.main_ui()->modals(); modals && modals->is_open())
-                             std::printf("  with the \"%s\" dialog open\n", qPrintable(modals->active_id()));
+                         if (const Modals* modals = window.main_ui()->modals(); modals && modals->is_open()) {
+                             const std::optional<ModalId> id = modals->active_id();
+                             std::printf("  with the \"%s\" dialog open\n",
+                                         qPrintable(id ? modal_id_text(*id) : QString()));
+                         }
                          std::fflush(stdout);
                          std::_Exit(0);
                      });

@@ -16,10 +16,9 @@
 #include "ui/screens/TabScreen.h"
 #include "ui/screens/Toast.h"
 
-#include <QApplication>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QInputDevice>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -43,9 +42,6 @@ struct ShellStyle {
     QColor bg_fallback{0xE8, 0xEF, 0xE2};
 };
 const ShellStyle STYLE;
-
-const QString WELCOME = QStringLiteral("welcome");
-const QString OFFLINE = QStringLiteral("offline");
 
 bool has_touch_screen()
 {
@@ -71,7 +67,6 @@ MainUI::MainUI(const UiServices& ui, const QString& screenshot_dir, QWidget* par
 
 MainUI::~MainUI()
 {
-    qApp->removeEventFilter(this);
     // The grab registered a gesture recogniser with the application; it goes with this screen.
     QScroller::ungrabGesture(scroll_->viewport());
 }
@@ -109,7 +104,7 @@ void MainUI::build()
     });
     connect(hud_, &HudPanel::settings_pressed, this, [this] {
         ui_.play(QStringLiteral("click"));
-        open_modal(QStringLiteral("settings"));
+        open_modal(ModalId::Settings);
     });
 
     awning_ = new AwningStrip(ui_, this);
@@ -125,9 +120,6 @@ void MainUI::build()
     toast_ = new Toast(ui_, this);
     modals_ = new Modals(ui_, this);
     modals_->hide();
-
-    // Escape and the back key reach the shell wherever the focus is, even with none at all.
-    qApp->installEventFilter(this);
 }
 
 void MainUI::subscribe()
@@ -164,11 +156,11 @@ void MainUI::start()
     if (!game)
         return;
     if (!game->has_completed_welcome) {
-        open_modal(WELCOME);
+        open_modal(ModalId::Welcome);
         return;
     }
     if (game->pending_offline_amount > 0)
-        open_modal(OFFLINE, {{QStringLiteral("seconds"), qlonglong(game->pending_offline_seconds)},
+        open_modal(ModalId::Offline, {{QStringLiteral("seconds"), qlonglong(game->pending_offline_seconds)},
                               {QStringLiteral("amount"), game->pending_offline_amount}});
 }
 
@@ -180,7 +172,7 @@ TabScreen* MainUI::ensure_tab(int index)
         screen->hide();
         // One screen shows at a time, so the order in the column does not matter; the stretch stays last.
         tab_layout_->insertWidget(0, screen);
-        connect(screen, &TabScreen::open_modal, this, [this](const QString& id, const QVariantMap& payload) {
+        connect(screen, &TabScreen::open_modal, this, [this](ModalId id, const QVariantMap& payload) {
             open_modal(id, payload);
         });
         connect(screen, &TabScreen::switch_tab, this, &MainUI::switch_tab);
@@ -224,6 +216,8 @@ void MainUI::switch_tab(int index)
     relayout();
 }
 
+void MainUI::open_modal(ModalId modal_id, const QVariantMap& payload) { modals_->open_modal(modal_id, payload); }
+
 void MainUI::open_modal(const QString& modal_id, const QVariantMap& payload) { modals_->open_modal(modal_id, payload); }
 
 void MainUI::show_toast(const QString& text, bool is_error)
@@ -266,10 +260,10 @@ void MainUI::on_offline_earnings(qint64 seconds, double amount)
     // Skipped earnings stay pending in the game state until the offline modal's OK clears them.
     if (screenshot_mode() || modals_->is_open())
         return;
-    open_modal(OFFLINE, {{QStringLiteral("seconds"), qlonglong(seconds)}, {QStringLiteral("amount"), amount}});
+    open_modal(ModalId::Offline, {{QStringLiteral("seconds"), qlonglong(seconds)}, {QStringLiteral("amount"), amount}});
 }
 
-// ---- Layout, painting and keys -------------------------------------------------------------
+// ---- Layout and painting -------------------------------------------------------------------
 
 void MainUI::relayout()
 {
@@ -305,22 +299,6 @@ bool MainUI::event(QEvent* event)
     if (event->type() == QEvent::LayoutRequest)
         relayout();
     return QWidget::event(event);
-}
-
-bool MainUI::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return QWidget::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() != Qt::Key_Escape && key->key() != Qt::Key_Back)
-        return QWidget::eventFilter(watched, event);
-    if (static_cast<QWidget*>(watched)->window() != window() || !isVisible() || !modals_->is_open())
-        return QWidget::eventFilter(watched, event);
-    // The welcome is left only through its start button; the host refuses a close during a spin.
-    if (modals_->active_id() != WELCOME)
-        modals_->close_modal();
-    // While any modal is up the key belongs to it, so the back key does not leave the game.
-    return true;
 }
 
 void MainUI::paintEvent(QPaintEvent*)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/UiServices.h"
+#include "ui/screens/modals/ModalId.h"
 
 #include <QColor>
 #include <QString>
@@ -44,6 +45,8 @@ public:
     ~MainUI() override;
 
     void switch_tab(int index);
+    void open_modal(ModalId modal_id, const QVariantMap& payload = {});
+    // The same by the modal's text id; a text that names no modal opens an empty card.
     void open_modal(const QString& modal_id, const QVariantMap& payload = {});
     void show_toast(const QString& text, bool is_error = false);
     void refresh_hud();
@@ -63,7 +66,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -1,14 +1,21 @@
 #include "ui/screens/Modals.h"
 
 #include "core/FrameDriver.h"
-#include "core/Services.h"
-#include "ui/kit/LuckyWheelCanvas.h"
 #include "ui/kit/RoundedPanel.h"
 #include "ui/kit/UIHelpers.h"
-#include "ui/kit/UiButton.h"
-#include "ui/kit/UiLabel.h"
+#include "ui/screens/modals/AlbumModal.h"
+#include "ui/screens/modals/FestivalModal.h"
+#include "ui/screens/modals/GiftModal.h"
+#include "ui/screens/modals/ModalContent.h"
+#include "ui/screens/modals/OfflineModal.h"
+#include "ui/screens/modals/SettingsModal.h"
+#include "ui/screens/modals/VisitModal.h"
+#include "ui/screens/modals/WelcomeModal.h"
+#include "ui/screens/modals/WheelModal.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -37,14 +44,6 @@ struct HostStyle {
     int scroll_bar_width = 6;
     int scroll_bar_gap = 4; // between the card and the bar
     double scroll_handle_opacity = 0.5;
-
-    int banner_radius = 14;
-    int banner_pad_h = 14;
-    int banner_pad_v = 10;
-    int banner_font = 17;
-    int close_side = 32;
-    int close_font = 16;
-    QColor close_fill = QColor(0, 0, 0, 64);
 };
 const HostStyle STYLE;
 
@@ -64,28 +63,33 @@ QString scroll_bar_style()
         .arg(STYLE.scroll_bar_width / 2);
 }
 
+template <typename Modal> ModalContent* make(const UiServices& ui, Modals& host, const QVariantMap& payload)
+{
+    return new Modal(ui, host, payload);
+}
+
 } // namespace
 
 const QList<Modals::ModalDef>& Modals::MODAL_TABLE()
 {
     static const QList<ModalDef> rows{
-        // id          builder                    fixed height
-        {"welcome",  &Modals::build_welcome,  false},
-        {"offline",  &Modals::build_offline,  false},
-        {"gift",     &Modals::build_gift,     false},
-        {"wheel",    &Modals::build_wheel,    false},
-        {"album",    &Modals::build_album,    true},
-        {"festival", &Modals::build_festival, false},
-        {"settings", &Modals::build_settings, true},
-        {"visit_shop", &Modals::build_visit,  false},
+        // id                  class                   fixed height
+        {ModalId::Welcome,   &make<WelcomeModal>,   false},
+        {ModalId::Offline,   &make<OfflineModal>,   false},
+        {ModalId::Gift,      &make<GiftModal>,      false},
+        {ModalId::Wheel,     &make<WheelModal>,     false},
+        {ModalId::Album,     &make<AlbumModal>,     true},
+        {ModalId::Festival,  &make<FestivalModal>,  false},
+        {ModalId::Settings,  &make<SettingsModal>,  true},
+        {ModalId::VisitShop, &make<VisitModal>,     false},
     };
     return rows;
 }
 
-const Modals::ModalDef* Modals::find_modal(const QString& modal_id)
+const Modals::ModalDef* Modals::find_modal(ModalId modal_id)
 {
     for (const ModalDef& row : MODAL_TABLE()) {
-        if (modal_id == QLatin1String(row.id))
+        if (row.id == modal_id)
             return &row;
     }
     return nullptr;
@@ -96,17 +100,32 @@ Modals::Modals(const UiServices& ui, QWidget* parent) : QWidget(parent), ui_(ui)
     // Closed: invisible and letting every tap reach the screen below.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
-    if (parent) {
+    if (parent)
         setGeometry(parent->rect());
-        parent->installEventFilter(this);
-    }
-    if (FrameDriver* frames = service<FrameDriver>())
+    // Sees the parent's resizes, the presses on the card and the keys wherever the focus is, even
+    // with none at all.
+    qApp->installEventFilter(this);
+    if (FrameDriver* frames = ui_.frames)
         connect(frames, &FrameDriver::frame, this, &Modals::process_frame);
-    subscribe_settings();
-    subscribe_visit();
 }
 
+Modals::~Modals()
+{
+    qApp->removeEventFilter(this);
+    if (scroll_)
+        QScroller::ungrabGesture(scroll_->viewport());
+    // Before the card's elements, which the dialog may still point to.
+    delete content_;
+}
+
+void Modals::open_modal(ModalId modal_id, const QVariantMap& payload) { open(modal_id, payload); }
+
 void Modals::open_modal(const QString& modal_id, const QVariantMap& payload)
+{
+    open(modal_id_from_text(modal_id), payload);
+}
+
+void Modals::open(std::optional<ModalId> modal_id, const QVariantMap& payload)
 {
     remove_modal();
     active_id_ = modal_id;
@@ -115,6 +134,7 @@ void Modals::open_modal(const QString& modal_id, const QVariantMap& payload)
     show();
     raise();
 
+    // ---- Scroll area ----
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -126,17 +146,18 @@ void Modals::open_modal(const QString& modal_id, const QVariantMap& payload)
     QScroller::grabGesture(scroll_->viewport(), QScroller::TouchGesture);
     scroll_->verticalScrollBar()->setStyleSheet(scroll_bar_style());
 
-    card_ = UIHelpers::make_card(STYLE.card_radius, QStringLiteral("surface"), STYLE.card_border, STYLE.card_pad_h,
+    // ---- Card and dialog ----
+    card_ = UIHelpers::make_card(ui_, STYLE.card_radius, Palette::Surface, STYLE.card_border, STYLE.card_pad_h,
                                  STYLE.card_pad_v);
     card_->setMinimumWidth(STYLE.card_min_width);
-    // Taps on the card stop there instead of bubbling up to the backdrop.
-    card_->installEventFilter(this);
     QVBoxLayout* column = card_->make_column(STYLE.column_gap);
 
-    const ModalDef* def = find_modal(modal_id);
+    const ModalDef* def = modal_id ? find_modal(*modal_id) : nullptr;
     fixed_height_ = def && def->fixed_height;
-    if (def)
-        (this->*def->build)(column);
+    if (def) {
+        content_ = def->make(ui_, *this, payload_);
+        content_->build(column);
+    }
     // Content shorter than a fixed height stays at the top instead of spreading out.
     column->addStretch(1);
 
@@ -149,23 +170,20 @@ void Modals::open_modal(const QString& modal_id, const QVariantMap& payload)
 
 void Modals::close_modal()
 {
-    if (wheel_spinning_ || !scroll_)
+    if (!scroll_ || (content_ && content_->holds_open()))
         return;
-    active_id_.clear();
+    active_id_.reset();
     hide();
     setAttribute(Qt::WA_TransparentForMouseEvents);
     remove_modal();
     emit modal_closed();
 }
 
-Modals::~Modals()
-{
-    if (scroll_)
-        QScroller::ungrabGesture(scroll_->viewport());
-}
-
 void Modals::remove_modal()
 {
+    // Its connections to the game's services go with it, so nothing reaches the old elements.
+    delete content_;
+    content_ = nullptr;
     if (scroll_) {
         // Every grab registers a gesture recogniser with the application until it is ungrabbed.
         QScroller::ungrabGesture(scroll_->viewport());
@@ -178,13 +196,6 @@ void Modals::remove_modal()
     scroll_ = nullptr;
     card_ = nullptr;
     fixed_height_ = false;
-    wheel_ = nullptr;
-    wheel_result_ = nullptr;
-    wheel_button_ = nullptr;
-    wheel_spinning_ = false;
-    spin_ = {};
-    forget_settings_elements();
-    forget_visit_elements();
 }
 
 void Modals::fit_modal()
@@ -210,18 +221,38 @@ void Modals::fit_modal()
 
 void Modals::process_frame(double delta)
 {
-    if (wheel_spinning_)
-        advance_wheel_spin(delta);
+    if (content_)
+        content_->process_frame(delta);
 }
 
-bool Modals::backdrop_closes() const { return active_id_ != QLatin1String("welcome") && !wheel_spinning_; }
+void Modals::close_from_outside()
+{
+    if (!content_ || content_->closes_from_outside())
+        close_modal();
+}
+
+bool Modals::is_back_key(QObject* watched, QEvent* event) const
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape && key->key() != Qt::Key_Back)
+        return false;
+    return static_cast<QWidget*>(watched)->window() == window() && isVisible() && is_open();
+}
 
 bool Modals::eventFilter(QObject* watched, QEvent* event)
 {
+    if (is_back_key(watched, event)) {
+        close_from_outside();
+        // While any modal is up the key belongs to it, so the back key does not leave the game.
+        return true;
+    }
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
     } else if (watched == card_) {
         switch (event->type()) {
+        // Taps on the card stop there instead of bubbling up to the backdrop.
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
@@ -237,8 +268,8 @@ bool Modals::eventFilter(QObject* watched, QEvent* event)
 void Modals::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (event->button() == Qt::LeftButton && backdrop_closes())
-        close_modal();
+    if (event->button() == Qt::LeftButton)
+        close_from_outside();
 }
 
 void Modals::paintEvent(QPaintEvent*)
@@ -251,27 +282,4 @@ void Modals::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     fit_modal();
-}
-
-void Modals::add_banner(QVBoxLayout* column, const QString& title, const QColor& bg, bool closable)
-{
-    RoundedPanel* banner = UIHelpers::make_solid_panel(bg, STYLE.banner_radius, STYLE.banner_pad_h, STYLE.banner_pad_v);
-    QHBoxLayout* row = banner->make_row(8);
-
-    UiLabel* label = UIHelpers::make_label(title, STYLE.banner_font, Qt::white, true);
-    label->setWordWrap(true);
-    row->addWidget(label, 1);
-
-    if (closable) {
-        UiButton* close = UIHelpers::make_button(QStringLiteral("×"), STYLE.close_fill, Qt::white, STYLE.close_font,
-                                                 PanelLook::FULLY_ROUNDED, 0, 0);
-        close->setObjectName(QStringLiteral("modal_close"));
-        close->setFixedSize(STYLE.close_side, STYLE.close_side);
-        connect(close, &QAbstractButton::clicked, this, [this] {
-            UIHelpers::sfx(QStringLiteral("click"));
-            close_modal();
-        });
-        row->addWidget(close, 0, Qt::AlignVCenter);
-    }
-    column->addWidget(banner);
 }

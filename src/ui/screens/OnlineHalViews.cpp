@@ -429,7 +429,7 @@ QWidget* OnlineHalTab::make_leader_row(const QJsonObject& entry, int rank, qint6
     visit->setEnabled(!own && id > 0);
     connect(visit, &QAbstractButton::clicked, this, [this, id, shop] {
         UIHelpers::sfx(QStringLiteral("click"));
-        emit open_modal(QStringLiteral("visit_shop"),
+        emit open_modal(ModalId::VisitShop,
                         {{QStringLiteral("player_id"), qlonglong(id)}, {QStringLiteral("shop_name"), shop}});
         if (OnlineManager* online = service<OnlineManager>())
             online->visit_shop(id);

@@ -180,7 +180,7 @@ void QuestsTab::build()
                                            Qt::white, STYLE.album_button_font, 10, 12, 6);
     connect(album_button_, &QAbstractButton::clicked, this, [this] {
         ui_.play(QStringLiteral("click"));
-        emit open_modal(QStringLiteral("album"), {});
+        emit open_modal(ModalId::Album, {});
     });
     album_header->addWidget(album_button_, 0, Qt::AlignVCenter);
     album_column->addLayout(album_header);

@@ -162,10 +162,10 @@ PanelLook tile_look(const UiServices& ui, const QColor& fill, bool shadow)
 const std::array<ShopTab::QuickAction, 4>& ShopTab::QUICK_ACTIONS()
 {
     static const std::array<QuickAction, 4> rows{{
-        {"gift", "action_gift", QColor(0xD9, 0x4E, 0x34), "gift"},
-        {"wheel", "action_wheel", QColor(0x2F, 0x6F, 0x9F), "wheel"},
-        {"album", "action_album", QColor(0x1E, 0x8E, 0x5A), "album"},
-        {"festival", "action_festival", QColor(0xA9, 0x32, 0x26), "festival"},
+        {"gift", "action_gift", QColor(0xD9, 0x4E, 0x34), ModalId::Gift},
+        {"wheel", "action_wheel", QColor(0x2F, 0x6F, 0x9F), ModalId::Wheel},
+        {"album", "action_album", QColor(0x1E, 0x8E, 0x5A), ModalId::Album},
+        {"festival", "action_festival", QColor(0xA9, 0x32, 0x26), ModalId::Festival},
     }};
     return rows;
 }
@@ -473,7 +473,7 @@ QWidget* ShopTab::build_quick_actions()
     for (size_t i = 0; i < QUICK_ACTIONS().size(); ++i) {
         const QuickAction& action = QUICK_ACTIONS()[i];
         auto* tile = new UiButton(QString(), looks, STYLE.tile_caption_font);
-        tile->setObjectName(QStringLiteral("shop_tile_") + QString::fromLatin1(action.modal_id));
+        tile->setObjectName(QStringLiteral("shop_tile_") + modal_id_text(action.modal_id));
         tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         tile->setFixedHeight(STYLE.tile_height + room.top() + room.bottom());
 
@@ -503,7 +503,7 @@ QWidget* ShopTab::build_quick_actions()
         dot_corner->addWidget(dot, 0, Qt::AlignTop | Qt::AlignRight);
         layers->addLayout(dot_corner, 0, 0);
 
-        connect(tile, &QAbstractButton::clicked, this, [this, id = QString::fromLatin1(action.modal_id)] {
+        connect(tile, &QAbstractButton::clicked, this, [this, id = action.modal_id] {
             ui_.play(QStringLiteral("click"));
             emit open_modal(id, {});
         });

@@ -32,7 +32,7 @@ public:
         const char* icon;
         const char* caption_key;
         QColor tile;
-        const char* modal_id;
+        ModalId modal_id;
     };
     // The four shortcuts in their order: gift, wheel, album, festival.
     static const std::array<QuickAction, 4>& QUICK_ACTIONS();

@@ -227,7 +227,7 @@ QWidget* StoreTab::build_festival_card()
     festival_ = card_button(ui_, ui_.text("action_festival"), STYLE.gold, STYLE.dark_text);
     connect(festival_, &QAbstractButton::clicked, this, [this] {
         ui_.play(QStringLiteral("click"));
-        emit open_modal(QStringLiteral("festival"), {});
+        emit open_modal(ModalId::Festival, {});
     });
     body->addWidget(festival_, 0, Qt::AlignVCenter);
     return panel;

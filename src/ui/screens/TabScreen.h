@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/UiServices.h"
+#include "ui/screens/modals/ModalId.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -23,7 +24,7 @@ public:
     virtual void refresh_sub() {}
 
 signals:
-    void open_modal(const QString& modal_id, const QVariantMap& payload);
+    void open_modal(ModalId modal_id, const QVariantMap& payload);
     void switch_tab(int index);
 
 protected:

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/screens/modals/ModalContent.h"
+
+class UiProgressBar;
+
+// The settings: the player's profile, the language, theme and sound switches, account binding and
+// sign-in, and the version and update controls. Every switch reopens the dialog, so it always shows
+// the settings in force; the update card also follows the updater live while it is shown.
+class SettingsModal : public ModalContent {
+    Q_OBJECT
+
+public:
+    using ModalContent::ModalContent;
+
+    void build(QVBoxLayout* column) override;
+
+private:
+    void build_profile(QVBoxLayout* column);
+    void build_switches(QVBoxLayout* column);
+    void build_account(QVBoxLayout* column);
+    void build_updates(QVBoxLayout* column);
+
+    void on_ota_status(const QString& status_text, double progress);
+    void on_ota_ready(const QString& new_version);
+    void on_apk_available(const QString& latest_version, const QString& apk_url);
+
+    // The update card's elements that the updater's notifications change.
+    UiLabel* ota_status_ = nullptr;
+    UiProgressBar* ota_bar_ = nullptr;
+    UiButton* ota_reload_ = nullptr;
+    UiButton* ota_apk_ = nullptr;
+};
