@@ -1,5 +1,7 @@
 #include "ui/screens/HalRules.h"
 
+#include "ui/kit/DesignColors.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -13,10 +15,8 @@ constexpr double MAX_WHOLE = 9007199254740992.0; // 2^53: every whole number up 
 constexpr int LONG_WORD = 24;
 const QChar ZERO_WIDTH_SPACE(0x200B);
 
-const QColor GOLD{0xF2, 0xC9, 0x4C};
 const QColor SILVER{0xBD, 0xC3, 0xC7};
 const QColor BRONZE{0xCD, 0x7F, 0x32};
-const QColor DARK_TEXT{0x1A, 0x2B, 0x22};
 
 std::optional<double> read_number(const QString& input)
 {
@@ -83,9 +83,9 @@ RankLook rank_look(int rank, const QColor& header_bg)
 {
     switch (rank) {
     case 1:
-        return {GOLD, DARK_TEXT};
+        return {DesignColors::GOLD, DesignColors::INK};
     case 2:
-        return {SILVER, DARK_TEXT};
+        return {SILVER, DesignColors::INK};
     case 3:
         return {BRONZE, Qt::white};
     default:

@@ -1,16 +1,16 @@
 #include "ui/screens/OnlineHalTab.h"
 
 #include "core/OnlineManager.h"
-#include "core/Services.h"
 #include "ui/kit/RoundedPanel.h"
 #include "ui/kit/UIHelpers.h"
 #include "ui/kit/UiButton.h"
-#include "ui/kit/UiDropDown.h"
 #include "ui/kit/UiLabel.h"
-#include "ui/kit/UiTextField.h"
+#include "ui/screens/hall/HallChat.h"
+#include "ui/screens/hall/HallExchange.h"
+#include "ui/screens/hall/HallLeaders.h"
+#include "ui/screens/hall/HallMarket.h"
 
 #include <QBoxLayout>
-#include <QLineEdit>
 
 namespace {
 
@@ -32,20 +32,16 @@ struct HallStyle {
 };
 const HallStyle STYLE;
 
-QColor tok(const char* token) { return UIHelpers::color(QString::fromLatin1(token)); }
-
-QString tr_text(const char* key) { return UIHelpers::tr_text(QString::fromLatin1(key)); }
-
 } // namespace
 
 const std::array<OnlineHalTab::SubViewDef, 4>& OnlineHalTab::SUB_VIEWS()
 {
     static const std::array<SubViewDef, 4> rows{{
-        // id         pill text key       fetch on pill press                                        body                          kept
-        {"borsa",   "hal_sub_borsa",   [](OnlineManager& o) { o.fetch_borsa(); },           &OnlineHalTab::render_borsa,   false},
-        {"leaders", "hal_sub_leaders", [](OnlineManager& o) { o.fetch_leaderboard(); },     &OnlineHalTab::render_leaders, false},
-        {"market",  "hal_sub_market",  [](OnlineManager& o) { o.fetch_market_listings(); }, &OnlineHalTab::render_market,  true},
-        {"chat",    "hal_sub_chat",    [](OnlineManager& o) { o.fetch_chat(0); },           &OnlineHalTab::render_chat,    true},
+        // id         pill text key       fetch on pill press kept
+        {"borsa", "hal_sub_borsa", [](OnlineManager& o) { o.fetch_borsa(); }, false},
+        {"leaders", "hal_sub_leaders", [](OnlineManager& o) { o.fetch_leaderboard(); }, false},
+        {"market", "hal_sub_market", [](OnlineManager& o) { o.fetch_market_listings(); }, true},
+        {"chat", "hal_sub_chat", [](OnlineManager& o) { o.fetch_chat(0); }, true},
     }};
     return rows;
 }
@@ -61,25 +57,35 @@ const QStringList& OnlineHalTab::SUB_VIEW_IDS()
     return ids;
 }
 
-const OnlineHalTab::SubViewDef& OnlineHalTab::active_def() const
+int OnlineHalTab::active_index() const
 {
-    for (const SubViewDef& row : SUB_VIEWS()) {
-        if (active_sub_ == QLatin1String(row.id))
-            return row;
+    for (int i = 0; i < int(SUB_VIEWS().size()); ++i) {
+        if (active_sub_ == QLatin1String(SUB_VIEWS()[size_t(i)].id))
+            return i;
     }
-    return SUB_VIEWS().front();
+    return 0;
 }
 
-OnlineHalTab::OnlineHalTab(const UiServices& ui, QWidget* parent) : TabScreen(ui, parent), active_sub_(QString::fromLatin1(SUB_VIEWS()[0].id))
+OnlineHalTab::OnlineHalTab(const UiServices& ui, QWidget* parent)
+    : TabScreen(ui, parent),
+      active_sub_(QString::fromLatin1(SUB_VIEWS()[0].id)),
+      market_(new HallMarket(ui_, this))
 {
+    auto* leaders = new HallLeaders(ui_, this);
+    // A visit is asked of the shell as the tab's own.
+    connect(leaders, &HallLeaders::open_modal, this, &TabScreen::open_modal);
+    views_ = {new HallExchange(ui_, this), leaders, market_, new HallChat(ui_, this)};
+
     (new QVBoxLayout(this))->setContentsMargins(0, 0, 0, 0);
     subscribe();
     refresh_full();
 }
 
+int OnlineHalTab::market_selection() const { return market_->selection(); }
+
 void OnlineHalTab::subscribe()
 {
-    OnlineManager* online = service<OnlineManager>();
+    OnlineManager* online = ui_.online;
     if (!online)
         return;
     connect(online, &OnlineManager::connection_changed, this, &OnlineHalTab::update_badge);
@@ -98,8 +104,8 @@ void OnlineHalTab::refresh_full()
     badge_online_ = -1;
     content_ = nullptr;
 
-    // The page is filled before it joins the tab, so it is laid out once when it shows, not once per
-    // element added to a visible screen.
+    // The page is filled before it joins the tab, so it is laid out once when it shows, not once per element added to a
+    // visible screen.
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -124,29 +130,23 @@ void OnlineHalTab::refresh_sub()
 {
     if (!body_)
         return;
-    const SubViewDef& def = active_def();
-    // The market and the chat are shown again at every fetch, up to a hundred listings: their
-    // cards stay, and only what changed is laid out again.
+    const int active = active_index();
+    const SubViewDef& def = SUB_VIEWS()[size_t(active)];
+    HallView* view = views_[size_t(active)];
+    // The market and the chat are shown again at every fetch, up to a hundred listings: their cards stay, and only what
+    // changed is laid out again.
     if (content_ && def.kept && shown_sub_ == QLatin1String(def.id)) {
         auto* body = static_cast<QVBoxLayout*>(content_->layout());
         update_offline_notice(body);
-        (this->*def.render)(body);
+        view->render(body);
         return;
     }
 
-    // A message being written survives a rebuild of the chat (a language or theme change), and
-    // the field keeps the keyboard.
-    const QString draft = chat_field_ ? chat_field_->text() : QString();
-    const bool typing = chat_field_ && chat_field_->line_edit()->hasFocus();
+    // Every view lets go of its cards while they still stand in the body that goes.
+    for (HallView* each : views_)
+        each->forget();
     UIHelpers::clear_children(body_);
-    commodity_picker_ = nullptr;
-    qty_field_ = nullptr;
-    price_field_ = nullptr;
-    chat_field_ = nullptr;
     offline_notice_ = nullptr;
-    empty_card_ = nullptr;
-    listing_rows_.clear();
-    chat_rows_.clear();
 
     // Rendered into a body of its own that joins the frame once it is complete (see refresh_full).
     content_ = new QWidget;
@@ -157,19 +157,15 @@ void OnlineHalTab::refresh_sub()
     shown_sub_ = QString::fromLatin1(def.id);
 
     update_offline_notice(body);
-    (this->*def.render)(body);
+    view->render(body);
     body_->layout()->addWidget(content_);
-    if (chat_field_) {
-        chat_field_->set_text(draft);
-        if (typing)
-            chat_field_->line_edit()->setFocus();
-    }
+    view->joined();
 }
 
 // Offline, a notice heads every sub-view; what follows is the last data the client holds.
 void OnlineHalTab::update_offline_notice(QVBoxLayout* body)
 {
-    const OnlineManager* online = service<OnlineManager>();
+    const OnlineManager* online = ui_.online;
     const bool offline = !online || !online->is_online;
     if (offline == bool(offline_notice_))
         return;
@@ -179,13 +175,14 @@ void OnlineHalTab::update_offline_notice(QVBoxLayout* body)
         offline_notice_ = nullptr;
         return;
     }
-    offline_notice_ = UIHelpers::make_card(STYLE.notice_radius, QStringLiteral("surface"), 1, STYLE.notice_pad_h,
+    offline_notice_ = UIHelpers::make_card(ui_, STYLE.notice_radius, Palette::Surface, 1, STYLE.notice_pad_h,
                                            STYLE.notice_pad_v);
     PanelLook look = offline_notice_->look();
-    look.border_col = tok("accent_coral");
+    look.border_col = ui_.color(Palette::AccentCoral);
     offline_notice_->set_look(look);
     offline_notice_->setObjectName(QStringLiteral("hal_offline_card"));
-    UiLabel* text = UIHelpers::make_label(tr_text("hal_offline_notice"), STYLE.notice_font, tok("accent_coral"));
+    UiLabel* text = UIHelpers::make_label(ui_.text("hal_offline_notice"), STYLE.notice_font,
+                                          ui_.color(Palette::AccentCoral));
     text->setWordWrap(true);
     offline_notice_->make_row()->addWidget(text);
     body->insertWidget(0, offline_notice_);
@@ -208,24 +205,24 @@ void OnlineHalTab::build_header(QVBoxLayout* column)
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
 
-    UiLabel* title = UIHelpers::make_label(tr_text("hal_title"), STYLE.title_font, tok("text"), true);
+    UiLabel* title = UIHelpers::make_label(ui_.text("hal_title"), STYLE.title_font, ui_.color(Palette::Text), true);
     title->set_elide_mode(Qt::ElideRight);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(title, 1);
 
     // The badge's text and fill follow the connection (update_badge).
-    badge_ = UIHelpers::make_pill(QString(), tok("accent_coral"), Qt::white, STYLE.badge_font, STYLE.badge_pad_h,
-                                  STYLE.badge_pad_v);
+    badge_ = UIHelpers::make_pill(QString(), ui_.color(Palette::AccentCoral), Qt::white, STYLE.badge_font,
+                                  STYLE.badge_pad_h, STYLE.badge_pad_v);
     badge_->setObjectName(QStringLiteral("hal_badge"));
     badge_label_ = badge_->findChild<UiLabel*>();
     row->addWidget(badge_, 0, Qt::AlignVCenter);
 
-    UiButton* refresh = UIHelpers::make_outline_button(tr_text("action_refresh"), tok("accent_green"),
-                                                       tok("accent_green"), STYLE.refresh_font);
+    UiButton* refresh = UIHelpers::make_outline_button(ui_.text("action_refresh"), ui_.color(Palette::AccentGreen),
+                                                       ui_.color(Palette::AccentGreen), STYLE.refresh_font);
     refresh->setObjectName(QStringLiteral("hal_refresh"));
-    connect(refresh, &QAbstractButton::clicked, this, [] {
-        UIHelpers::sfx(QStringLiteral("click"));
-        if (OnlineManager* online = service<OnlineManager>())
+    connect(refresh, &QAbstractButton::clicked, this, [this] {
+        ui_.play(QStringLiteral("click"));
+        if (OnlineManager* online = ui_.online)
             online->refresh_all();
     });
     row->addWidget(refresh, 0, Qt::AlignVCenter);
@@ -234,15 +231,15 @@ void OnlineHalTab::build_header(QVBoxLayout* column)
 
 void OnlineHalTab::update_badge()
 {
-    const OnlineManager* online = service<OnlineManager>();
+    const OnlineManager* online = ui_.online;
     const int now_online = online && online->is_online ? 1 : 0;
     if (!badge_ || !badge_label_ || now_online == badge_online_)
         return;
     badge_online_ = now_online;
     PanelLook look = badge_->look();
-    look.fill = tok(now_online ? "accent_green" : "accent_coral");
+    look.fill = ui_.color(now_online ? Palette::AccentGreen : Palette::AccentCoral);
     badge_->set_look(look);
-    badge_label_->setText(tr_text(now_online ? "hal_connected" : "hal_offline_dot"));
+    badge_label_->setText(ui_.text(now_online ? "hal_connected" : "hal_offline_dot"));
 }
 
 // ---- Sub-view pills -----------------------------------------------------------------------
@@ -253,8 +250,9 @@ void OnlineHalTab::build_pills(QVBoxLayout* column)
     row->setSpacing(STYLE.pill_gap);
     for (int i = 0; i < int(SUB_VIEWS().size()); ++i) {
         const SubViewDef& def = SUB_VIEWS()[size_t(i)];
-        UiButton* pill = UIHelpers::make_button(tr_text(def.pill_key), tok("surface"), tok("text_muted"),
-                                                STYLE.pill_font, PanelLook::FULLY_ROUNDED, 6, STYLE.pill_pad_v);
+        UiButton* pill = UIHelpers::make_button(ui_, ui_.text(def.pill_key), ui_.color(Palette::Surface),
+                                                ui_.color(Palette::TextMuted), STYLE.pill_font,
+                                                PanelLook::FULLY_ROUNDED, 6, STYLE.pill_pad_v);
         pill->setObjectName(QStringLiteral("hal_pill_") + QString::fromLatin1(def.id));
         // Equal shares of the row whatever the texts.
         pill->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -271,28 +269,28 @@ void OnlineHalTab::style_pills()
     for (int i = 0; i < pills_.size(); ++i) {
         const bool active = active_sub_ == QLatin1String(SUB_VIEWS()[size_t(i)].id);
         UiButton::Looks looks = pills_[i]->looks();
-        const QColor fill = tok(active ? "header_bg" : "surface");
-        const QColor border = active ? QColor(Qt::transparent) : tok("border");
+        const QColor fill = ui_.color(active ? Palette::HeaderBg : Palette::Surface);
+        const QColor border = active ? QColor(Qt::transparent) : ui_.color(Palette::Border);
         for (PanelLook* look : {&looks.normal, &looks.hover, &looks.pressed}) {
             look->border_w = active ? 0 : 1;
             look->border_col = border;
         }
         looks.normal.fill = fill;
-        looks.hover.fill = active ? fill : tok("surface_alt");
-        looks.pressed.fill = active ? fill : tok("surface_alt");
-        looks.fg = active ? QColor(Qt::white) : tok("text_muted");
+        looks.hover.fill = active ? fill : ui_.color(Palette::SurfaceAlt);
+        looks.pressed.fill = active ? fill : ui_.color(Palette::SurfaceAlt);
+        looks.fg = active ? QColor(Qt::white) : ui_.color(Palette::TextMuted);
         pills_[i]->set_looks(looks);
     }
 }
 
 void OnlineHalTab::press_pill(int index)
 {
-    UIHelpers::sfx(QStringLiteral("click"));
+    ui_.play(QStringLiteral("click"));
     const SubViewDef& def = SUB_VIEWS()[size_t(index)];
     active_sub_ = QString::fromLatin1(def.id);
     style_pills();
     // The body shows the cache at once; the fresh data re-renders it when it arrives.
-    if (OnlineManager* online = service<OnlineManager>())
+    if (OnlineManager* online = ui_.online)
         def.fetch(*online);
     refresh_sub();
 }
