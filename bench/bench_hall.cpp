@@ -1,8 +1,9 @@
-#include "ui/kit/Fonts.h"
+#include "TestSupport.h"
 #include "core/OnlineManager.h"
 #include "core/Services.h"
-#include "ui/screens/OnlineHalTab.h"
+#include "ui/kit/Fonts.h"
 #include "ui/kit/UiButton.h"
+#include "ui/screens/OnlineHalTab.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QScrollArea>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -20,19 +20,10 @@ namespace {
 // The hall on a shown 540 x 960 screen, as the main screen hosts it, over full caches: six
 // commodities with a day of prices, 20 neighbours, 20 listings and 60 chat messages. Nothing
 // listens at the server address, so a fetch started by a pill fails at once.
-struct HallBench {
-    HallBench()
+struct HallBench : ServicesFixture {
+    HallBench() : ServicesFixture({.parts = ONLINE_GAME_PARTS, .device_id = QStringLiteral("bench-device")})
     {
         [[maybe_unused]] static const bool font_installed = (Fonts::install_application_font(), true);
-        Services::Options options;
-        options.data_dir = dir.path();
-        options.seed = 1;
-        options.audio_output = false;
-        options.parts = Services::Config | Services::Text | Services::Theme | Services::Sound | Services::Game
-            | Services::Online;
-        options.server_url = QStringLiteral("http://127.0.0.1:9");
-        options.platform_device_id = [] { return QStringLiteral("bench-device"); };
-        services = std::make_unique<Services>(options);
         fill_caches(*services->online());
 
         screen.resize(540, 960);
@@ -107,8 +98,6 @@ struct HallBench {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<Services> services;
     QWidget screen;
     OnlineHalTab* hall = nullptr;
 };

@@ -55,6 +55,10 @@ struct GameFixture {
     std::unique_ptr<GameState> game;
 };
 
+// A game that also goes online.
+inline constexpr unsigned ONLINE_GAME_PARTS =
+    Services::Config | Services::Text | Services::Theme | Services::Sound | Services::Game | Services::Online;
+
 // What a test's services are made of. Language and theme stay a new player's unless a case sets them.
 struct ServicesSetup {
     unsigned parts = Services::Config | Services::Text | Services::Theme | Services::Sound | Services::Game;

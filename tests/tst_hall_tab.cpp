@@ -17,6 +17,7 @@
 #include "ui/kit/UiTextField.h"
 
 #include "TestHttpServer.h"
+#include "TestSupport.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -28,7 +29,6 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -47,20 +47,14 @@ QJsonArray json_array(const char* text) { return QJsonDocument::fromJson(QByteAr
 // The game's services with the online client pointed at a scripted server on 127.0.0.1, and the
 // main screen in a 540 x 960 window with the real hall in its last slot. The player holds a session
 // as player 7.
-struct HallFixture {
+struct HallFixture : ServicesFixture {
     explicit HallFixture(const QString& lang = QStringLiteral("tr"), bool dark = false)
     {
-        Services::Options options;
-        options.data_dir = dir.path();
-        options.seed = 1;
-        options.audio_output = false;
-        options.parts = Services::Config | Services::Text | Services::Theme | Services::Sound | Services::Game
-            | Services::Online;
-        options.server_url = server.base_url();
-        options.platform_device_id = [] { return QStringLiteral("hall-test-device"); };
-        services = std::make_unique<Services>(options);
-        services->i18n()->set_language(lang);
-        services->theme()->set_dark(dark);
+        start({.parts = ONLINE_GAME_PARTS,
+               .lang = lang,
+               .dark = dark,
+               .server_url = server.base_url(),
+               .device_id = QStringLiteral("hall-test-device")});
         game().has_completed_welcome = true;
         online().set_request_timeout_ms(2000);
         online().auth_token = QStringLiteral("tok-hall");
@@ -72,14 +66,13 @@ struct HallFixture {
         QCoreApplication::processEvents();
     }
 
-    GameState& game() const { return *services->game(); }
     OnlineManager& online() const { return *services->online(); }
     OnlineHalTab& hall() const { return *static_cast<OnlineHalTab*>(ui->tab(TAB_HAL)); }
     QString text(const char* key, const QVariantMap& args = {}) const
     {
         return services->i18n()->t(QString::fromLatin1(key), args);
     }
-    QColor tok(const char* token) const { return QColor::fromRgba(services->theme()->get_color(QString::fromLatin1(token))); }
+    QColor color(Palette colour) const { return QColor::fromRgba(services->theme()->color(colour)); }
 
     void answer(const QByteArray& method, const QString& path, const QJsonObject& body)
     {
@@ -189,8 +182,6 @@ struct HallFixture {
     }
 
     TestHttpServer server;
-    QTemporaryDir dir;
-    std::unique_ptr<Services> services;
     std::unique_ptr<MainUI> ui;
 };
 
@@ -259,7 +250,7 @@ void TestHallTab::connection_badge_and_notice()
     auto* badge = f.named<RoundedPanel>(&f.hall(), "hal_badge");
     const auto badge_shows = [&](bool online) {
         return badge->findChild<UiLabel*>()->text() == f.text(online ? "hal_connected" : "hal_offline_dot")
-            && badge->look().fill == f.tok(online ? "accent_green" : "accent_coral");
+            && badge->look().fill == f.color(online ? Palette::AccentGreen : Palette::AccentCoral);
     };
     // Before any answer the game counts as offline.
     QVERIFY(badge_shows(false));
@@ -279,7 +270,7 @@ void TestHallTab::connection_badge_and_notice()
     QWidget* notice = f.cards().first();
     QCOMPARE(notice->objectName(), QStringLiteral("hal_offline_card"));
     QCOMPARE(f.label_texts(notice), QStringList{f.text("hal_offline_notice")});
-    QCOMPARE(static_cast<RoundedPanel*>(notice)->look().border_col, f.tok("accent_coral"));
+    QCOMPARE(static_cast<RoundedPanel*>(notice)->look().border_col, f.color(Palette::AccentCoral));
     // The sub-view still follows under it, from the last data.
     QVERIFY(f.cards().size() >= 2);
 }
@@ -330,11 +321,11 @@ void TestHallTab::pill_press()
     for (const QString& other : OnlineHalTab::SUB_VIEW_IDS()) {
         const UiButton* p = f.pill(qPrintable(other));
         const bool active = other == sub_id;
-        QCOMPARE(p->looks().normal.fill, f.tok(active ? "header_bg" : "surface"));
-        QCOMPARE(p->looks().fg, active ? QColor(Qt::white) : f.tok("text_muted"));
+        QCOMPARE(p->looks().normal.fill, f.color(active ? Palette::HeaderBg : Palette::Surface));
+        QCOMPARE(p->looks().fg, active ? QColor(Qt::white) : f.color(Palette::TextMuted));
         QCOMPARE(p->looks().normal.border_w, active ? 0 : 1);
         if (!active)
-            QCOMPARE(p->looks().normal.border_col, f.tok("border"));
+            QCOMPARE(p->looks().normal.border_col, f.color(Palette::Border));
     }
 }
 
@@ -391,7 +382,7 @@ void TestHallTab::full_rebuild_keeps_view_and_selection()
     f.services->theme()->set_dark(true);
     QCOMPARE(f.hall().active_sub(), QStringLiteral("market"));
     QCOMPARE(f.pill("market")->text(), QStringLiteral("P2P"));
-    QCOMPARE(f.pill("market")->looks().normal.fill, f.tok("header_bg"));
+    QCOMPARE(f.pill("market")->looks().normal.fill, f.color(Palette::HeaderBg));
     picker = f.named<QComboBox>(f.body(), "market_commodity");
     QCOMPARE(picker->currentIndex(), 3);
     QCOMPARE(picker->currentText(), QStringLiteral("Fig (0)"));
@@ -453,11 +444,11 @@ void TestHallTab::exchange_rows()
 
     auto* pill = f.named<RoundedPanel>(row, "change");
     QCOMPARE(pill->findChild<UiLabel*>()->text(), change);
-    QCOMPARE(pill->look().fill, f.tok(rising ? "accent_green" : "accent_coral"));
+    QCOMPARE(pill->look().fill, f.color(rising ? Palette::AccentGreen : Palette::AccentCoral));
     auto* spark = row->findChild<Sparkline*>();
     QCOMPARE(spark->size(), QSize(92, 34));
     QCOMPARE(spark->points().size(), points);
-    QCOMPARE(spark->line_color(), f.tok(rising ? "accent_green" : "accent_coral"));
+    QCOMPARE(spark->line_color(), f.color(rising ? Palette::AccentGreen : Palette::AccentCoral));
     if (!borsa.contains("history") || borsa.contains(R"("history":"x")"))
         QCOMPARE(spark->points().first(), spark->points().last());
 }
@@ -608,11 +599,12 @@ void TestHallTab::leaderboard_rows()
     QVERIFY(row);
     auto* pill = f.named<RoundedPanel>(row, "rank");
     QCOMPARE(pill->findChild<UiLabel*>()->text(), QStringLiteral("#%1").arg(rank));
-    QCOMPARE(pill->look().fill, pill_fill.isValid() ? pill_fill : f.tok("header_bg"));
+    QCOMPARE(pill->look().fill, pill_fill.isValid() ? pill_fill : f.color(Palette::HeaderBg));
     QCOMPARE(pill->findChild<UiLabel*>()->color(), pill_text);
     QVERIFY(f.label_texts(row).contains(name));
-    QCOMPARE(f.named<RoundedPanel>(row, "presence")->look().fill, f.tok(present ? "accent_green" : "text_muted"));
-    QCOMPARE(row->look().fill, f.tok(own ? "surface_alt" : "surface"));
+    QCOMPARE(f.named<RoundedPanel>(row, "presence")->look().fill,
+             f.color(present ? Palette::AccentGreen : Palette::TextMuted));
+    QCOMPARE(row->look().fill, f.color(own ? Palette::SurfaceAlt : Palette::Surface));
     QCOMPARE(row->look().border_w, own ? 2 : 1);
     QCOMPARE(f.named(row, "visit")->isEnabled(), can_visit);
 
@@ -785,7 +777,7 @@ void TestHallTab::listing_rows()
     UiButton* button = f.named(f.body(), "listing_action");
     const bool cancel = action == QLatin1String("cancel");
     QCOMPARE(button->text(), cancel ? f.text("hal_market_cancel") : f.services->i18n()->format_money(action.toDouble()));
-    QCOMPARE(button->looks().normal.fill, f.tok(cancel ? "accent_coral" : "accent_green"));
+    QCOMPARE(button->looks().normal.fill, f.color(cancel ? Palette::AccentCoral : Palette::AccentGreen));
     QVERIFY(button->isEnabled());
 
     QSignalSpy toasts(f.services->game(), &GameState::toast_requested);
@@ -1046,8 +1038,8 @@ void TestHallTab::chat_messages()
         const auto* sender = rows[i]->findChild<UiLabel*>(QStringLiteral("sender"));
         QCOMPARE(sender->text(), QString::fromUtf8(e.sender));
         QCOMPARE(rows[i]->findChild<UiLabel*>(QStringLiteral("message"))->text(), QString::fromUtf8(e.message));
-        QCOMPARE(sender->color(), f.tok(e.system ? "accent_gold" : "accent_green"));
-        QCOMPARE(rows[i]->look().fill, f.tok(e.system ? "surface_alt" : "surface"));
+        QCOMPARE(sender->color(), f.color(e.system ? Palette::AccentGold : Palette::AccentGreen));
+        QCOMPARE(rows[i]->look().fill, f.color(e.system ? Palette::SurfaceAlt : Palette::Surface));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "ui/kit/UiProgressBar.h"
 
 #include "TestHttpServer.h"
+#include "TestSupport.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -23,11 +24,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
-#include <memory>
 #include <numbers>
 #include <optional>
 
@@ -38,27 +37,16 @@ const QPoint BACKDROP(12, 12); // a corner of the screen, far from every card
 
 // A game with its services in a temporary directory, a 540 × 960 screen and the modal host over it.
 // The online client talks to a local scripted server.
-struct ModalsFixture {
+struct ModalsFixture : ServicesFixture {
     explicit ModalsFixture(const QString& lang = QStringLiteral("tr"), bool dark = false)
     {
-        Services::Options options;
-        options.data_dir = dir.path();
-        options.seed = 1;
-        options.audio_output = false;
-        options.parts = Services::Config | Services::Text | Services::Theme | Services::Sound | Services::Game
-            | Services::Online;
-        options.server_url = server.base_url();
-        options.platform_device_id = [] { return QStringLiteral("test-device"); };
-        services = std::make_unique<Services>(options);
-        services->i18n()->set_language(lang);
-        services->theme()->set_dark(dark);
+        start({.parts = ONLINE_GAME_PARTS, .lang = lang, .dark = dark, .server_url = server.base_url()});
 
         screen.resize(540, 960);
         host = new Modals(UiServices::of(services.get()), &screen);
         screen.show();
     }
 
-    GameState& game() const { return *services->game(); }
     QString text(const char* key, const QVariantMap& args = {}) const
     {
         return services->i18n()->t(QString::fromLatin1(key), args);
@@ -105,8 +93,6 @@ struct ModalsFixture {
     }
 
     TestHttpServer server;
-    QTemporaryDir dir;
-    std::unique_ptr<Services> services;
     QWidget screen;
     Modals* host = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "ui/kit/UiTextField.h"
 
 #include "TestHttpServer.h"
+#include "TestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
@@ -24,11 +25,8 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
-
-#include <memory>
 
 namespace {
 
@@ -45,17 +43,12 @@ public slots:
 
 // The game's services (updater included) in a temporary directory, with the online client and the
 // updater pointed at a scripted server on 127.0.0.1, and the modal host over a 540 x 960 screen.
-struct SettingsFixture {
+struct SettingsFixture : ServicesFixture {
     SettingsFixture()
     {
-        Services::Options options;
-        options.data_dir = dir.path();
-        options.seed = 1;
-        options.audio_output = false;
-        options.parts = Services::All;
-        options.server_url = server.base_url();
-        options.platform_device_id = [] { return QStringLiteral("settings-test-device"); };
-        services = std::make_unique<Services>(options);
+        start({.parts = Services::All,
+               .server_url = server.base_url(),
+               .device_id = QStringLiteral("settings-test-device")});
         services->online()->set_request_timeout_ms(2000);
         services->ota()->set_timeouts_ms(2000, 4000);
 
@@ -68,7 +61,7 @@ struct SettingsFixture {
     {
         return services->i18n()->t(QString::fromLatin1(key), args);
     }
-    QColor tok(const char* token) const { return QColor::fromRgba(services->theme()->get_color(QString::fromLatin1(token))); }
+    QColor color(Palette colour) const { return QColor::fromRgba(services->theme()->color(colour)); }
 
     void open() { host->open_modal(QStringLiteral("settings")); }
 
@@ -120,8 +113,6 @@ struct SettingsFixture {
     }
 
     TestHttpServer server;
-    QTemporaryDir dir;
-    std::unique_ptr<Services> services;
     QWidget screen;
     Modals* host = nullptr;
 };
@@ -182,7 +173,7 @@ void TestSettingsModal::opening_shows_current_state()
     const QString title = f.text("modal_settings_title_rank") + QStringLiteral(": ")
         + f.services->game()->get_current_title().name_tr;
     QVERIFY(f.label(title));
-    QCOMPARE(f.label(title)->color(), f.tok("accent_green"));
+    QCOMPARE(f.label(title)->color(), f.color(Palette::AccentGreen));
 
     // Account: the signed-in line only for a bound account with a session; the password masked
     // and empty.
@@ -265,13 +256,14 @@ void TestSettingsModal::switches_rebuild()
         const UiButton* b = f.named((QByteArray("settings_lang_") + code).constData());
         const bool current = lang_after == QLatin1String(code);
         QCOMPARE(b->text(), QString::fromLatin1(code).toUpper());
-        QCOMPARE(b->looks().normal.fill, f.tok(current ? "accent_green" : "surface_alt"));
-        QCOMPARE(b->looks().fg, current ? QColor(Qt::white) : f.tok("text"));
+        QCOMPARE(b->looks().normal.fill, f.color(current ? Palette::AccentGreen : Palette::SurfaceAlt));
+        QCOMPARE(b->looks().fg, current ? QColor(Qt::white) : f.color(Palette::Text));
     }
     QCOMPARE(f.named("settings_theme")->text(), f.text(dark_after ? "modal_settings_dark" : "modal_settings_light"));
-    QCOMPARE(f.named("settings_theme")->looks().normal.fill, f.tok("header_bg"));
+    QCOMPARE(f.named("settings_theme")->looks().normal.fill, f.color(Palette::HeaderBg));
     QCOMPARE(f.named("settings_sound")->text(), f.text(sound_after ? "modal_settings_on" : "modal_settings_off"));
-    QCOMPARE(f.named("settings_sound")->looks().normal.fill, f.tok(sound_after ? "accent_green" : "accent_coral"));
+    QCOMPARE(f.named("settings_sound")->looks().normal.fill,
+             f.color(sound_after ? Palette::AccentGreen : Palette::AccentCoral));
 
     // Stored in the settings file; the language and theme buttons click, the sound switch never does.
     const QJsonObject stored = f.settings_file();
@@ -410,7 +402,7 @@ void TestSettingsModal::app_download_button()
         QCOMPARE(f.named<UiLabel>("settings_ota_status")->text(), f.text("modal_ota_new_apk", {{"ver", "1.0.1"}}));
     }
     QVERIFY(apk->isVisibleTo(f.host));
-    QCOMPARE(apk->looks().normal.fill, f.tok("accent_coral"));
+    QCOMPARE(apk->looks().normal.fill, f.color(Palette::AccentCoral));
     f.press(apk);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
@@ -496,7 +488,7 @@ void TestSettingsModal::gallery()
                                                                                          : QLatin1String("light"));
             const auto shot = [&](const QString& name) {
                 QImage image(f.screen.size(), QImage::Format_ARGB32);
-                image.fill(f.tok("bg"));
+                image.fill(f.color(Palette::Bg));
                 f.screen.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
                 image.save(QDir(out).filePath(name));
             };

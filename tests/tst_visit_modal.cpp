@@ -10,34 +10,27 @@
 #include "visuals/ShopDiorama.h"
 
 #include "TestHttpServer.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <memory>
 
 namespace {
 
 // The game's services with the online client signed in against a scripted server on 127.0.0.1,
 // and the modal host over a 540 x 960 screen.
-struct VisitFixture {
+struct VisitFixture : ServicesFixture {
     explicit VisitFixture(const QString& lang = QStringLiteral("tr"))
     {
-        Services::Options options;
-        options.data_dir = dir.path();
-        options.seed = 3;
-        options.audio_output = false;
-        options.parts = Services::Config | Services::Text | Services::Theme | Services::Sound | Services::Game
-            | Services::Online;
-        options.server_url = server.base_url();
-        options.platform_device_id = [] { return QStringLiteral("visit-test-device"); };
-        services = std::make_unique<Services>(options);
-        services->i18n()->set_language(lang);
+        start({.parts = ONLINE_GAME_PARTS,
+               .lang = lang,
+               .seed = 3,
+               .server_url = server.base_url(),
+               .device_id = QStringLiteral("visit-test-device")});
         online().set_request_timeout_ms(2000);
         online().auth_token = QStringLiteral("tok-visit");
         online().player_id = 7;
@@ -48,7 +41,6 @@ struct VisitFixture {
     }
 
     OnlineManager& online() const { return *services->online(); }
-    GameState& game() const { return *services->game(); }
     QString text(const char* key, const QVariantMap& args = {}) const
     {
         return services->i18n()->t(QString::fromLatin1(key), args);
@@ -92,8 +84,6 @@ struct VisitFixture {
     }
 
     TestHttpServer server;
-    QTemporaryDir dir;
-    std::unique_ptr<Services> services;
     QWidget screen;
     Modals* host = nullptr;
 };

@@ -174,14 +174,14 @@ BranchesMap::Palette BranchesMap::palette() const
 
     // Borrowed from the theme at each paint; fixed values stand in without the theme service.
     const ThemeManager* theme = ui_.theme;
-    const auto token = [theme](const char* name, QRgb fallback) {
-        return theme ? QColor::fromRgba(theme->get_color(QLatin1String(name))) : hex(fallback);
+    const auto token = [theme](::Palette colour, QRgb fallback) {
+        return theme ? QColor::fromRgba(theme->color(colour)) : hex(fallback);
     };
-    c.border = token("border", 0xC9D6C0);
-    c.text = token("text", 0x1A2B22);
-    c.green = token("accent_green", 0x1E8E5A);
-    c.gold = token("accent_gold", 0xF2C94C);
-    c.surface = token("surface", 0xFFFFFF);
+    c.border = token(::Palette::Border, 0xC9D6C0);
+    c.text = token(::Palette::Text, 0x1A2B22);
+    c.green = token(::Palette::AccentGreen, 0x1E8E5A);
+    c.gold = token(::Palette::AccentGold, 0xF2C94C);
+    c.surface = token(::Palette::Surface, 0xFFFFFF);
     return c;
 }
 

@@ -1,12 +1,5 @@
 #include "ui/kit/UIHelpers.h"
 
-#include "ui/kit/AssetImages.h"
-
-#include "core/GameConfig.h"
-#include "core/I18n.h"
-#include "core/Services.h"
-#include "core/SoundManager.h"
-#include "core/TextFormat.h"
 #include "core/ThemeManager.h"
 #include "ui/kit/AssetImages.h"
 #include "ui/kit/ColorMath.h"
@@ -23,8 +16,6 @@
 #include <QLayout>
 
 #include <cmath>
-#include <optional>
-#include <type_traits>
 
 namespace {
 
@@ -65,48 +56,6 @@ struct KitStyle {
 };
 const KitStyle STYLE;
 
-bool english() { return UIHelpers::i18n() && UIHelpers::i18n()->lang() == QLatin1String("en"); }
-
-// Whole-number text of a value: the fallback formats of the money and rate texts.
-QString rounded_text(double val)
-{
-    if (!std::isfinite(val))
-        return QStringLiteral("0");
-    if (std::fabs(val) >= TextFormat::POWER_FORM_FROM)
-        return TextFormat::format_power(val, false);
-    const double whole = TextFormat::round_half_away(val);
-    return QString::number(whole == 0 ? 0.0 : whole, 'f', 0);
-}
-
-QString pick_name(const std::optional<QString>& name_en, const std::optional<QString>& name_tr,
-                  const std::optional<QString>& name, const std::optional<QString>& id)
-{
-    if (name_en && !name_en->isEmpty() && english())
-        return *name_en;
-    if (name_tr && !name_tr->isEmpty())
-        return *name_tr;
-    if (name)
-        return *name;
-    return id.value_or(QString());
-}
-
-template <typename Record> std::optional<QString> field(const Record& record, const QString& key)
-{
-    const auto it = record.constFind(key);
-    if (it == record.constEnd())
-        return std::nullopt;
-    if constexpr (std::is_same_v<Record, QJsonObject>)
-        return it.value().toVariant().toString();
-    else
-        return it->toString();
-}
-
-template <typename Record> QString record_name(const Record& record)
-{
-    return pick_name(field(record, QStringLiteral("name_en")), field(record, QStringLiteral("name_tr")),
-                     field(record, QStringLiteral("name")), field(record, QStringLiteral("id")));
-}
-
 QHash<QString, QImage>& texture_cache()
 {
     static QHash<QString, QImage> cache;
@@ -114,70 +63,6 @@ QHash<QString, QImage>& texture_cache()
 }
 
 } // namespace
-
-ThemeManager* UIHelpers::tm() { return service<ThemeManager>(); }
-
-I18n* UIHelpers::i18n() { return service<I18n>(); }
-
-void UIHelpers::sfx(const QString& name_id)
-{
-    if (SoundManager* sound = service<SoundManager>())
-        sound->play(name_id);
-}
-
-QColor UIHelpers::color(const QString& token, const QColor& fallback)
-{
-    const ThemeManager* theme = tm();
-    return theme ? QColor::fromRgba(theme->get_color(token)) : fallback;
-}
-
-QString UIHelpers::tr_text(const QString& key, const QVariantMap& args)
-{
-    const I18n* text = i18n();
-    return text ? text->t(key, args) : key;
-}
-
-QString UIHelpers::fmt_money(double val)
-{
-    const I18n* text = i18n();
-    return text ? text->format_money(val) : rounded_text(val) + QStringLiteral(" ₺");
-}
-
-QString UIHelpers::fmt_rate(double val)
-{
-    const I18n* text = i18n();
-    return text ? text->format_rate(val) : rounded_text(val) + QStringLiteral(" ₺/sn");
-}
-
-QString UIHelpers::fmt_int(qint64 val)
-{
-    const I18n* text = i18n();
-    return text ? text->format_int(val) : QString::number(val);
-}
-
-QString UIHelpers::loc_name(const TitleDef& row) { return pick_name(row.name_en, row.name_tr, std::nullopt, row.id); }
-
-QString UIHelpers::loc_name(const BranchDef& row) { return pick_name(row.name_en, row.name_tr, std::nullopt, row.id); }
-
-QString UIHelpers::loc_name(const UpgradeDef& row) { return pick_name(row.name_en, row.name_tr, std::nullopt, row.id); }
-
-QString UIHelpers::loc_name(const StaffDef& row) { return pick_name(std::nullopt, std::nullopt, row.name, row.id); }
-
-QString UIHelpers::loc_name(const CosmeticDef& row) { return pick_name(row.name_en, row.name_tr, std::nullopt, row.id); }
-
-QString UIHelpers::loc_name(const AlbumItemDef& row)
-{
-    return pick_name(row.name_en, row.name_tr, std::nullopt, std::nullopt);
-}
-
-QString UIHelpers::loc_name(const CommodityDef& row)
-{
-    return pick_name(row.name_en, row.name_tr, std::nullopt, row.id);
-}
-
-QString UIHelpers::loc_name(const QJsonObject& record) { return record_name(record); }
-
-QString UIHelpers::loc_name(const QVariantMap& record) { return record_name(record); }
 
 QImage UIHelpers::load_tex_safe(const QString& path)
 {
@@ -204,14 +89,6 @@ void UIHelpers::clear_children(QWidget* container)
         while (QLayoutItem* item = layout->takeAt(0))
             delete item;
     }
-}
-
-QString UIHelpers::format_duration(qint64 seconds) { return TextFormat::format_duration(seconds, english()); }
-
-RoundedPanel* UIHelpers::make_card(int radius, const QString& bg_token, int border_width, int pad_h, int pad_v)
-{
-    return card(color(bg_token, Qt::white), color(QStringLiteral("border"), STYLE.card_border_fallback), radius,
-                border_width, pad_h, pad_v);
 }
 
 RoundedPanel* UIHelpers::make_card(const UiServices& ui, int radius, Palette bg, int border_width, int pad_h, int pad_v)
@@ -268,14 +145,6 @@ RoundedPanel* UIHelpers::make_pill(const QString& text, const QColor& bg, const 
 UiLabel* UIHelpers::make_label(const QString& text, int font_size, const QColor& col, bool bold_look)
 {
     return new UiLabel(text, font_size, col, bold_look);
-}
-
-UiButton* UIHelpers::make_button(const QString& text, const QColor& bg, const QColor& fg, int font_size, int radius,
-                                 int pad_h, int pad_v)
-{
-    const ThemeManager* theme = tm();
-    return button(theme && theme->is_dark(), color(QStringLiteral("text_muted"), STYLE.disabled_text_fallback), text,
-                  bg, fg, font_size, radius, pad_h, pad_v);
 }
 
 UiButton* UIHelpers::make_button(const UiServices& ui, const QString& text, const QColor& bg, const QColor& fg,

@@ -54,11 +54,12 @@ UiTwoLineButton::UiTwoLineButton(const Looks& looks, int top_font, int bottom_fo
     recolor();
 }
 
-UiTwoLineButton* UiTwoLineButton::make(const QColor& bg, const QColor& fg, int top_font, int bottom_font, int radius,
-                                       int pad_h, int pad_v)
+UiTwoLineButton* UiTwoLineButton::make(const UiServices& ui, const QColor& bg, const QColor& fg, int top_font,
+                                       int bottom_font, int radius, int pad_h, int pad_v)
 {
     // The kit owns how a filled button looks in each state; borrow those looks.
-    const std::unique_ptr<UiButton> kit(UIHelpers::make_button(QString(), bg, fg, top_font, radius, pad_h, pad_v));
+    const std::unique_ptr<UiButton> kit(
+        UIHelpers::make_button(ui, QString(), bg, fg, top_font, radius, pad_h, pad_v));
     return new UiTwoLineButton(kit->looks(), top_font, bottom_font);
 }
 

@@ -3,6 +3,7 @@
 #include "ui/kit/UiButton.h"
 
 class UiLabel;
+struct UiServices;
 
 // A kit button with two centred lines instead of one: a larger first line (what the press does,
 // "+10", "Train") over a smaller second one (its price). An empty second line leaves the first one
@@ -15,8 +16,9 @@ public:
     UiTwoLineButton(const Looks& looks, int top_font, int bottom_font, QWidget* parent = nullptr);
 
     // A filled button with the kit's looks (UIHelpers::make_button) for the fill `bg`.
-    static UiTwoLineButton* make(const QColor& bg, const QColor& fg = Qt::white, int top_font = 14,
-                                 int bottom_font = 11, int radius = 12, int pad_h = 10, int pad_v = 6);
+    static UiTwoLineButton* make(const UiServices& ui, const QColor& bg, const QColor& fg = Qt::white,
+                                 int top_font = 14, int bottom_font = 11, int radius = 12, int pad_h = 10,
+                                 int pad_v = 6);
 
     void set_lines(const QString& top, const QString& bottom);
     QString top_text() const;

@@ -190,7 +190,7 @@ QWidget* StaffTab::build_card(const StaffDef& row, Card& card)
     body->addLayout(info, 1);
 
     // Hire or train, over the price of the next level.
-    card.button = UiTwoLineButton::make(ui_.color(Palette::AccentGreen), Qt::white, STYLE.button_top_font,
+    card.button = UiTwoLineButton::make(ui_, ui_.color(Palette::AccentGreen), Qt::white, STYLE.button_top_font,
                                         STYLE.button_bottom_font);
     card.button->setFixedWidth(STYLE.button_width);
     connect(card.button, &QAbstractButton::clicked, this, [this, id = row.id] {

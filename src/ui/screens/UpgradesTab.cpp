@@ -211,8 +211,8 @@ QWidget* UpgradesTab::build_card(const UpgradeDef& row, Card& card)
     body->addLayout(info, 1);
 
     // Buy button: the batch's levels over their price.
-    card.buy =
-        UiTwoLineButton::make(ui_.color(Palette::AccentGreen), Qt::white, STYLE.buy_top_font, STYLE.buy_bottom_font);
+    card.buy = UiTwoLineButton::make(ui_, ui_.color(Palette::AccentGreen), Qt::white, STYLE.buy_top_font,
+                                     STYLE.buy_bottom_font);
     card.buy->setFixedWidth(STYLE.buy_width);
     connect(card.buy, &QAbstractButton::clicked, this, [this, id = row.id] {
         if (GameState* game = ui_.game)
