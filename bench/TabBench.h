@@ -1,31 +1,23 @@
 #pragma once
 
-#include "ui/kit/Fonts.h"
+#include "TestSupport.h"
 #include "core/GameState.h"
 #include "core/Services.h"
+#include "ui/kit/Fonts.h"
 #include "ui/kit/UiServices.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QBoxLayout>
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QWidget>
-
-#include <memory>
 
 // One tab screen shown at its width in the main screen, over a game that `Prepare` puts in the
 // state the benchmark needs.
-template <typename Tab, void (*Prepare)(Services&)> struct TabBench {
-    TabBench()
+template <typename Tab, void (*Prepare)(Services&)> struct TabBench : ServicesFixture {
+    TabBench() : ServicesFixture({.seed = 11})
     {
         [[maybe_unused]] static const bool font_installed = (Fonts::install_application_font(), true);
-        Services::Options options;
-        options.data_dir = dir.path();
-        options.seed = 11;
-        options.audio_output = false;
-        options.parts = Services::Config | Services::Text | Services::Theme | Services::Sound | Services::Game;
-        services = std::make_unique<Services>(options);
         Prepare(*services);
 
         screen.resize(516, 2600);
@@ -53,8 +45,6 @@ template <typename Tab, void (*Prepare)(Services&)> struct TabBench {
     // only the refresh.
     static void finish_frame() { QCoreApplication::processEvents(); }
 
-    QTemporaryDir dir;
-    std::unique_ptr<Services> services;
     QWidget screen;
     Tab* tab = nullptr;
 };
