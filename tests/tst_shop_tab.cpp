@@ -23,10 +23,7 @@ namespace {
 
 using Fixture = TabFixture<ShopTab>;
 
-QColor tok(const Fixture& f, const char* token)
-{
-    return QColor::fromRgba(f.services->theme()->get_color(QString::fromLatin1(token)));
-}
+QColor color(const Fixture& f, Palette colour) { return QColor::fromRgba(f.services->theme()->color(colour)); }
 
 ActiveEvent event_of(const QString& type, double cost, const QString& title, const QString& npc = QString())
 {
@@ -95,15 +92,15 @@ void TestShopTab::badge_bands_data()
     QTest::addColumn<QString>("lang");
     QTest::addColumn<double>("policy");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("token");
+    QTest::addColumn<Palette>("fill");
 
-    QTest::newRow("0.75 tr") << "tr" << 0.75 << "UCUZ (0.75×)" << "accent_green";
-    QTest::newRow("0.80") << "en" << 0.80 << "CHEAP (0.80×)" << "accent_green";
-    QTest::newRow("0.85") << "en" << 0.85 << "NORMAL (0.85×)" << "accent_blue";
-    QTest::newRow("1.00") << "en" << 1.0 << "NORMAL (1.00×)" << "accent_blue";
-    QTest::newRow("1.25") << "en" << 1.25 << "NORMAL (1.25×)" << "accent_blue";
-    QTest::newRow("1.30") << "en" << 1.30 << "LUXURY (1.30×)" << "accent_coral";
-    QTest::newRow("1.30 tr") << "tr" << 1.30 << "LÜKS (1.30×)" << "accent_coral";
+    QTest::newRow("0.75 tr") << "tr" << 0.75 << "UCUZ (0.75×)" << Palette::AccentGreen;
+    QTest::newRow("0.80") << "en" << 0.80 << "CHEAP (0.80×)" << Palette::AccentGreen;
+    QTest::newRow("0.85") << "en" << 0.85 << "NORMAL (0.85×)" << Palette::AccentBlue;
+    QTest::newRow("1.00") << "en" << 1.0 << "NORMAL (1.00×)" << Palette::AccentBlue;
+    QTest::newRow("1.25") << "en" << 1.25 << "NORMAL (1.25×)" << Palette::AccentBlue;
+    QTest::newRow("1.30") << "en" << 1.30 << "LUXURY (1.30×)" << Palette::AccentCoral;
+    QTest::newRow("1.30 tr") << "tr" << 1.30 << "LÜKS (1.30×)" << Palette::AccentCoral;
 }
 
 void TestShopTab::badge_bands()
@@ -111,13 +108,13 @@ void TestShopTab::badge_bands()
     QFETCH(QString, lang);
     QFETCH(double, policy);
     QFETCH(QString, text);
-    QFETCH(QString, token);
+    QFETCH(Palette, fill);
 
     Fixture f(lang);
     f.game().get_current_branch().price_policy = policy;
     f.refresh();
     QCOMPARE(f.tab->elements().badge_label->text(), text);
-    QCOMPARE(f.tab->elements().badge->look().fill, tok(f, token.toLatin1().constData()));
+    QCOMPARE(f.tab->elements().badge->look().fill, color(f, fill));
     QCOMPARE(f.tab->elements().slider->value(), ShopRules::position_of(policy));
     QCOMPARE(f.tab->elements().gradient->ratio(), (policy - 0.5) / 1.5);
 }
@@ -557,7 +554,7 @@ void TestShopTab::gallery()
             f.tab->elements().diorama->process_frame(1.2);
             QTest::qWait(30);
             QImage image(f.tab->width(), f.tab->height(), QImage::Format_ARGB32);
-            image.fill(tok(f, "bg"));
+            image.fill(color(f, Palette::Bg));
             f.tab->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
             image.save(QDir(out).filePath(QStringLiteral("shop_%1_%2.png")
                                               .arg(QLatin1String(lang), dark ? QLatin1String("dark") : QLatin1String("light"))));
