@@ -14,8 +14,7 @@
 #include "ui/kit/UiLabel.h"
 #include "ui/kit/UiProgressBar.h"
 
-#include "TestHttpServer.h"
-#include "TestSupport.h"
+#include "ModalTestSupport.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -35,22 +34,12 @@ namespace {
 constexpr double PI = std::numbers::pi;
 const QPoint BACKDROP(12, 12); // a corner of the screen, far from every card
 
-// A game with its services in a temporary directory, a 540 × 960 screen and the modal host over it.
-// The online client talks to a local scripted server.
-struct ModalsFixture : ServicesFixture {
+struct ModalsFixture : ModalHostFixture {
     explicit ModalsFixture(const QString& lang = QStringLiteral("tr"), bool dark = false)
     {
-        start({.parts = ONLINE_GAME_PARTS, .lang = lang, .dark = dark, .server_url = server.base_url()});
-
-        screen.resize(540, 960);
-        host = new Modals(UiServices::of(services.get()), &screen);
-        screen.show();
+        start_host({.parts = ONLINE_GAME_PARTS, .lang = lang, .dark = dark});
     }
 
-    QString text(const char* key, const QVariantMap& args = {}) const
-    {
-        return services->i18n()->t(QString::fromLatin1(key), args);
-    }
     QString money(double amount) const { return services->i18n()->format_money(amount); }
 
     // A tap where a finger would land: on the deepest widget under the point.
@@ -63,22 +52,7 @@ struct ModalsFixture : ServicesFixture {
     }
     void tap(QWidget* widget) { tap(widget->mapTo(&screen, widget->rect().center())); }
 
-    UiButton* button(const QString& text) const
-    {
-        for (UiButton* b : host->findChildren<UiButton*>())
-            if (b->text() == text)
-                return b;
-        return nullptr;
-    }
-    UiButton* close_button() const { return host->findChild<UiButton*>(QStringLiteral("modal_close")); }
-    UiLabel* label(const QString& text) const
-    {
-        for (UiLabel* l : host->findChildren<UiLabel*>())
-            if (l->text() == text)
-                return l;
-        return nullptr;
-    }
-    QScrollArea* scroll() const { return host->findChild<QScrollArea*>(); }
+    UiButton* close_button() const { return named("modal_close"); }
     bool spinning() const
     {
         const WheelModal* wheel = host->findChild<WheelModal*>();
@@ -91,10 +65,6 @@ struct ModalsFixture : ServicesFixture {
         for (double t = 0; t < seconds; t += step)
             emit services->frames()->frame(step);
     }
-
-    TestHttpServer server;
-    QWidget screen;
-    Modals* host = nullptr;
 };
 
 // The album cell that shows the given day.

@@ -14,8 +14,7 @@
 #include "ui/kit/UiProgressBar.h"
 #include "ui/kit/UiTextField.h"
 
-#include "TestHttpServer.h"
-#include "TestSupport.h"
+#include "ModalTestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
@@ -41,57 +40,20 @@ public slots:
     void open(const QUrl& url) { opened << url; }
 };
 
-// The game's services (updater included) in a temporary directory, with the online client and the
-// updater pointed at a scripted server on 127.0.0.1, and the modal host over a 540 x 960 screen.
-struct SettingsFixture : ServicesFixture {
+// The updater too points at the scripted server.
+struct SettingsFixture : ModalHostFixture {
     SettingsFixture()
     {
-        start({.parts = Services::All,
-               .server_url = server.base_url(),
-               .device_id = QStringLiteral("settings-test-device")});
+        start_host({.parts = Services::All, .device_id = QStringLiteral("settings-test-device")});
         services->online()->set_request_timeout_ms(2000);
         services->ota()->set_timeouts_ms(2000, 4000);
-
-        screen.resize(540, 960);
-        host = new Modals(UiServices::of(services.get()), &screen);
-        screen.show();
     }
 
-    QString text(const char* key, const QVariantMap& args = {}) const
-    {
-        return services->i18n()->t(QString::fromLatin1(key), args);
-    }
     QColor color(Palette colour) const { return QColor::fromRgba(services->theme()->color(colour)); }
 
     void open() { host->open_modal(QStringLiteral("settings")); }
 
-    template <typename T = UiButton> T* named(const char* name) const
-    {
-        return host->findChild<T*>(QString::fromLatin1(name));
-    }
     QLineEdit* field(const char* name) const { return named<UiTextField>(name)->line_edit(); }
-    QScrollArea* scroll() const { return host->findChild<QScrollArea*>(); }
-    UiLabel* label(const QString& text) const
-    {
-        for (UiLabel* l : host->findChildren<UiLabel*>())
-            if (l->text() == text)
-                return l;
-        return nullptr;
-    }
-
-    // A press where the finger lands, once the element is on screen; elements further down the
-    // scrolling card are brought into view first, as the player would scroll to them.
-    void press(QWidget* widget)
-    {
-        QVERIFY(widget);
-        QVERIFY(QTest::qWaitFor([widget] { return widget->isVisible(); }));
-        scroll()->ensureWidgetVisible(widget);
-        QCoreApplication::processEvents();
-        const QPoint at = widget->mapTo(&screen, widget->rect().center());
-        QWidget* target = screen.childAt(at);
-        QVERIFY2(target == widget || widget->isAncestorOf(target), "covered by another element");
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&screen, at));
-    }
     static void type(QLineEdit* edit, const QString& text)
     {
         edit->setFocus();
@@ -111,10 +73,6 @@ struct SettingsFixture : ServicesFixture {
         QFile file(dir.filePath(QStringLiteral("settings.json")));
         return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
     }
-
-    TestHttpServer server;
-    QWidget screen;
-    Modals* host = nullptr;
 };
 
 } // namespace

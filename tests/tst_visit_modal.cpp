@@ -9,8 +9,7 @@
 #include "ui/kit/UiLabel.h"
 #include "visuals/ShopDiorama.h"
 
-#include "TestHttpServer.h"
-#include "TestSupport.h"
+#include "ModalTestSupport.h"
 
 #include <QDir>
 #include <QImage>
@@ -21,30 +20,18 @@
 
 namespace {
 
-// The game's services with the online client signed in against a scripted server on 127.0.0.1,
-// and the modal host over a 540 x 960 screen.
-struct VisitFixture : ServicesFixture {
+// The online client signed in as player 7.
+struct VisitFixture : ModalHostFixture {
     explicit VisitFixture(const QString& lang = QStringLiteral("tr"))
     {
-        start({.parts = ONLINE_GAME_PARTS,
-               .lang = lang,
-               .seed = 3,
-               .server_url = server.base_url(),
-               .device_id = QStringLiteral("visit-test-device")});
+        start_host(
+            {.parts = ONLINE_GAME_PARTS, .lang = lang, .seed = 3, .device_id = QStringLiteral("visit-test-device")});
         online().set_request_timeout_ms(2000);
         online().auth_token = QStringLiteral("tok-visit");
         online().player_id = 7;
-
-        screen.resize(540, 960);
-        host = new Modals(UiServices::of(services.get()), &screen);
-        screen.show();
     }
 
     OnlineManager& online() const { return *services->online(); }
-    QString text(const char* key, const QVariantMap& args = {}) const
-    {
-        return services->i18n()->t(QString::fromLatin1(key), args);
-    }
 
     // As the online hall does it: the modal first, then the request for the same player.
     void visit(qint64 player_id, const QString& name)
@@ -58,34 +45,9 @@ struct VisitFixture : ServicesFixture {
         server.route("GET", QStringLiteral("/api/shop/visit"),
                      TestHttpServer::json({{"ok", status == 200}, {"shop", shop}}, status));
     }
-    template <typename T = QWidget> T* named(const char* name) const
-    {
-        return host->findChild<T*>(QString::fromLatin1(name));
-    }
     UiLabel* info() const { return named<UiLabel>("visit_info"); }
     UiButton* gift() const { return named<UiButton>("visit_gift"); }
     ShopDiorama* diorama() const { return named<ShopDiorama>("visit_diorama"); }
-    UiLabel* label(const QString& text) const
-    {
-        for (UiLabel* l : host->findChildren<UiLabel*>())
-            if (l->text() == text)
-                return l;
-        return nullptr;
-    }
-    // A press where the finger lands.
-    void press(QWidget* widget)
-    {
-        QVERIFY(widget);
-        QCoreApplication::processEvents();
-        const QPoint at = widget->mapTo(&screen, widget->rect().center());
-        QWidget* target = screen.childAt(at);
-        QVERIFY2(target == widget || widget->isAncestorOf(target), "covered by another element");
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&screen, at));
-    }
-
-    TestHttpServer server;
-    QWidget screen;
-    Modals* host = nullptr;
 };
 
 const QJsonObject BAZAAR_SHOP{
