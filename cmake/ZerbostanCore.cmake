@@ -36,6 +36,7 @@ function(zerbostan_add_core rules core)
     ${dir}/OnlineManager.cpp ${dir}/OnlineManager.h ${dir}/OnlineServices.cpp
     ${dir}/OtaManager.cpp ${dir}/OtaManager.h
     ${dir}/PackFormat.cpp ${dir}/PackFormat.h
+    ${dir}/Preferences.cpp ${dir}/Preferences.h
     ${dir}/Random.h
     ${dir}/Services.cpp ${dir}/Services.h
     ${dir}/SettingsFile.cpp ${dir}/SettingsFile.h

@@ -1,4 +1,5 @@
 #include "core/I18n.h"
+#include "core/Preferences.h"
 #include "core/Random.h"
 #include "core/SoundManager.h"
 #include "core/ThemeManager.h"
@@ -11,9 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
-// The three services that share settings.json, and the theme palettes.
+// The services that share settings.json, and the theme palettes.
 class TestSettings : public QObject {
     Q_OBJECT
 
@@ -29,6 +31,9 @@ private slots:
     void set_dark_writes_only_on_a_change();
     void toggle_theme_writes_and_notifies_every_time();
     void set_enabled_writes_every_time();
+    void preferences_from_the_file_data();
+    void preferences_from_the_file();
+    void preferences_write_on_a_change_and_keep_other_keys();
 
     void palettes_cover_the_same_opaque_tokens();
     void get_color_follows_the_theme();
@@ -123,6 +128,10 @@ void TestSettings::unusable_file_gives_defaults()
     QCOMPARE(I18n(dir_->path()).lang(), QStringLiteral("tr"));
     QVERIFY(!ThemeManager(dir_->path()).is_dark());
     QVERIFY(SoundManager(dir_->path(), random_, false).enabled());
+    const Preferences prefs(dir_->path());
+    QCOMPARE(prefs.text_scale(), 1.0);
+    QVERIFY(!prefs.reduce_motion());
+    QVERIFY(!prefs.battery_saver());
 }
 
 void TestSettings::failed_write_keeps_the_choice_in_memory()
@@ -187,6 +196,62 @@ void TestSettings::set_enabled_writes_every_time()
     QVERIFY(QFile::remove(path()));
     sound.set_enabled(true);
     QCOMPARE(file_bytes(), QByteArray(R"({"sound_enabled":true})"));
+}
+
+void TestSettings::preferences_from_the_file_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("reduce_motion");
+    QTest::addColumn<bool>("battery_saver");
+
+    QTest::newRow("an older game's file") << QByteArray(R"({"lang":"en","is_dark":true})") << 1.0 << false << false;
+    QTest::newRow("all set") << QByteArray(R"({"text_scale":1.3,"reduce_motion":true,"battery_saver":true})") << 1.3
+                             << true << true;
+    QTest::newRow("between sizes") << QByteArray(R"({"text_scale":1.2})") << 1.15 << false << false;
+    QTest::newRow("huge size") << QByteArray(R"({"text_scale":1e300})") << 1.3 << false << false;
+    QTest::newRow("negative size") << QByteArray(R"({"text_scale":-4})") << 1.0 << false << false;
+    QTest::newRow("wrong types")
+        << QByteArray(R"({"text_scale":"1.3","reduce_motion":"true","battery_saver":1})") << 1.0 << false << false;
+}
+
+void TestSettings::preferences_from_the_file()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(double, scale);
+    QFETCH(bool, reduce_motion);
+    QFETCH(bool, battery_saver);
+
+    write_file(content);
+    const Preferences prefs(dir_->path());
+    QCOMPARE(prefs.text_scale(), scale);
+    QCOMPARE(prefs.reduce_motion(), reduce_motion);
+    QCOMPARE(prefs.battery_saver(), battery_saver);
+}
+
+void TestSettings::preferences_write_on_a_change_and_keep_other_keys()
+{
+    write_file(R"({"lang":"en","x":1})");
+    Preferences prefs(dir_->path());
+    QSignalSpy changed(&prefs, &Preferences::preferences_changed);
+
+    prefs.set_text_scale(1.31);
+    prefs.set_reduce_motion(true);
+    prefs.set_battery_saver(true);
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(file_object(),
+             QJsonDocument::fromJson(
+                 R"({"lang":"en","x":1,"text_scale":1.3,"reduce_motion":true,"battery_saver":true})")
+                 .object());
+
+    // The same choices again, and a size that snaps to the one already set: nothing to tell.
+    prefs.set_text_scale(1.29);
+    prefs.set_reduce_motion(true);
+    prefs.set_battery_saver(true);
+    prefs.set_text_scale(std::nan(""));
+    QCOMPARE(changed.count(), 4);
+    QCOMPARE(prefs.text_scale(), 1.0);
+    QCOMPARE(Preferences(dir_->path()).text_scale(), 1.0);
 }
 
 void TestSettings::palettes_cover_the_same_opaque_tokens()

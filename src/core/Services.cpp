@@ -9,6 +9,7 @@
 #include "core/OtaManager.h"
 #include "core/Random.h"
 #include "core/SoundManager.h"
+#include "core/Preferences.h"
 #include "core/ThemeManager.h"
 
 #include <QDateTime>
@@ -38,8 +39,10 @@ Services::Services(Options options, QObject* parent)
         config_ = std::make_unique<GameConfig>();
     if (options.parts & Text)
         i18n_ = std::make_unique<I18n>(data_dir_);
-    if (options.parts & Theme)
+    if (options.parts & Theme) {
         theme_ = std::make_unique<ThemeManager>(data_dir_);
+        prefs_ = std::make_unique<Preferences>(data_dir_);
+    }
     if (options.parts & Sound)
         sound_ = std::make_unique<SoundManager>(data_dir_, *random_, options.audio_output);
     if ((options.parts & Game) && config_) {
@@ -79,6 +82,7 @@ Services::~Services()
     online_.reset();
     game_.reset();
     sound_.reset();
+    prefs_.reset();
     theme_.reset();
     i18n_.reset();
     config_.reset();

@@ -15,12 +15,13 @@ class GameState;
 class I18n;
 class OnlineManager;
 class OtaManager;
+class Preferences;
 class Random;
 class SoundManager;
 class ThemeManager;
 
 // Owner of the process-wide services. It creates them in start-up order (the frame driver;
-// GameConfig; I18n, ThemeManager, SoundManager; GameState; OnlineManager; OtaManager) and destroys
+// GameConfig; I18n, ThemeManager and Preferences, SoundManager; GameState; OnlineManager; OtaManager) and destroys
 // them in reverse; the frame driver feeds the game state, the save sync and the updater. Any subset may be built
 // (tests, previews); callers reach a service through service<T>() and cope with its absence.
 class Services : public QObject {
@@ -60,6 +61,8 @@ public:
     GameConfig* config() const { return config_.get(); }
     I18n* i18n() const { return i18n_.get(); }
     ThemeManager* theme() const { return theme_.get(); }
+    // Made with the theme: both are how the player wants the game to look.
+    Preferences* prefs() const { return prefs_.get(); }
     SoundManager* sound() const { return sound_.get(); }
     GameState* game() const { return game_.get(); }
     OnlineManager* online() const { return online_.get(); }
@@ -76,6 +79,7 @@ private:
     std::unique_ptr<GameConfig> config_;
     std::unique_ptr<I18n> i18n_;
     std::unique_ptr<ThemeManager> theme_;
+    std::unique_ptr<Preferences> prefs_;
     std::unique_ptr<SoundManager> sound_;
     std::unique_ptr<GameState> game_;
     std::unique_ptr<OnlineManager> online_;
@@ -88,6 +92,7 @@ template <> inline FrameDriver* service<FrameDriver>() { auto* s = Services::cur
 template <> inline GameConfig* service<GameConfig>() { auto* s = Services::current(); return s ? s->config() : nullptr; }
 template <> inline I18n* service<I18n>() { auto* s = Services::current(); return s ? s->i18n() : nullptr; }
 template <> inline ThemeManager* service<ThemeManager>() { auto* s = Services::current(); return s ? s->theme() : nullptr; }
+template <> inline Preferences* service<Preferences>() { auto* s = Services::current(); return s ? s->prefs() : nullptr; }
 template <> inline SoundManager* service<SoundManager>() { auto* s = Services::current(); return s ? s->sound() : nullptr; }
 template <> inline GameState* service<GameState>() { auto* s = Services::current(); return s ? s->game() : nullptr; }
 template <> inline OnlineManager* service<OnlineManager>() { auto* s = Services::current(); return s ? s->online() : nullptr; }

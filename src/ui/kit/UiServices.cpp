@@ -63,6 +63,7 @@ UiServices UiServices::of(const Services* owner)
     services.config = owner->config();
     services.i18n = owner->i18n();
     services.theme = owner->theme();
+    services.prefs = owner->prefs();
     services.sound = owner->sound();
     services.online = owner->online();
     services.ota = owner->ota();

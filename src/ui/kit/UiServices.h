@@ -13,6 +13,7 @@ class GameState;
 class I18n;
 class OnlineManager;
 class OtaManager;
+class Preferences;
 class Services;
 class SoundManager;
 struct AlbumItemDef;
@@ -32,6 +33,7 @@ struct UiServices {
     GameConfig* config = nullptr;
     I18n* i18n = nullptr;
     ThemeManager* theme = nullptr;
+    Preferences* prefs = nullptr; // absent: the design's text size, full motion, 60 frames a second
     SoundManager* sound = nullptr;
     OnlineManager* online = nullptr; // absent when the game plays offline only
     OtaManager* ota = nullptr;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/SettingsFile.h"
+
+#include <QObject>
+
+#include <array>
+
+// The player's display preferences in `settings.json`: text size, reduced motion and the battery
+// saver. Files from older games lack the keys and give the defaults; the keys of the other
+// services and unknown keys survive every write.
+class Preferences : public QObject {
+    Q_OBJECT
+
+public:
+    // The text sizes the settings offer, as factors of the design's sizes.
+    static constexpr std::array<double, 3> TEXT_SCALES{1.0, 1.15, 1.3};
+
+    explicit Preferences(const QString& data_dir, QObject* parent = nullptr);
+
+    double text_scale() const { return text_scale_; }
+    // Takes the offered size nearest to `scale`; anything that is no finite number is 100 %.
+    void set_text_scale(double scale);
+    // No coin bursts, count-ups or celebrations, and slower weather.
+    bool reduce_motion() const { return reduce_motion_; }
+    void set_reduce_motion(bool on);
+    // The shop scene at 30 frames a second instead of 60.
+    bool battery_saver() const { return battery_saver_; }
+    void set_battery_saver(bool on);
+
+    // The offered size nearest to `scale`.
+    static double nearest_text_scale(double scale);
+
+signals:
+    void preferences_changed();
+
+private:
+    SettingsFile settings_;
+    double text_scale_ = 1.0;
+    bool reduce_motion_ = false;
+    bool battery_saver_ = false;
+};
