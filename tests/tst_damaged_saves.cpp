@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "core/Economy.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -14,6 +15,8 @@ class TestDamagedSaves : public QObject {
 
 private slots:
     void negative_upgrade_level_prices_like_level_zero();
+    void hostile_levels_keep_the_rate_finite_data();
+    void hostile_levels_keep_the_rate_finite();
     void festival_at_the_limits_data();
     void festival_at_the_limits();
     void counts_saturate_at_the_save_limit_data();
@@ -58,6 +61,79 @@ void TestDamagedSaves::negative_upgrade_level_prices_like_level_zero()
 
     QVERIFY(game.buy_upgrade("mahalle", "meyve", 1));
     QCOMPARE(game.find_branch("mahalle")->upgrades.level("meyve"), 1);
+}
+
+void TestDamagedSaves::hostile_levels_keep_the_rate_finite_data()
+{
+    QTest::addColumn<QByteArray>("branch");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<double>("loaded");
+    QTest::addColumn<bool>("earns");
+
+    QTest::newRow("an upgrade level that doubles past infinity")
+        << QByteArray(R"({"upgrades":{"kasa1":25600}})") << "upgrade" << "kasa1" << 200.0 << true;
+    QTest::newRow("an upgrade level beyond an int") << QByteArray(R"({"upgrades":{"meyve":1e300}})") << "upgrade"
+                                                    << "meyve" << 250.0 << true;
+    QTest::newRow("a negative upgrade level") << QByteArray(R"({"upgrades":{"kasa1":-7,"meyve":3}})") << "upgrade"
+                                              << "kasa1" << 0.0 << true;
+    QTest::newRow("a fractional upgrade level") << QByteArray(R"({"upgrades":{"meyve":3.7}})") << "upgrade"
+                                                << "meyve" << 3.0 << true;
+    QTest::newRow("levels that are no numbers") << QByteArray(R"({"upgrades":{"kasa1":"99","meyve":null,"sebze":[1]}})")
+                                                << "upgrade" << "kasa1" << 1.0 << true;
+    QTest::newRow("negative staff") << QByteArray(R"({"staff":{"hasan":-1e9,"kemal":-1e9}})") << "staff" << "hasan"
+                                    << 0.0 << true;
+    QTest::newRow("staff beyond any price") << QByteArray(R"({"staff":{"hasan":1e12,"fatma":1e12}})") << "staff"
+                                            << "fatma" << double(Economy::STAFF_LEVEL_LIMIT) << false;
+    QTest::newRow("a price policy off the slider") << QByteArray(R"({"price_policy":1e300})") << "price_policy" << ""
+                                                   << 2.0 << true;
+    QTest::newRow("morale beyond full") << QByteArray(R"({"morale":1e308})") << "morale" << "" << 100.0 << true;
+    QTest::newRow("popularity below none") << QByteArray(R"({"popularity":-1e308})") << "popularity" << "" << 0.0
+                                           << true;
+}
+
+void TestDamagedSaves::hostile_levels_keep_the_rate_finite()
+{
+    QFETCH(QByteArray, branch);
+    QFETCH(QString, field);
+    QFETCH(QString, id);
+    QFETCH(double, loaded);
+    QFETCH(bool, earns);
+    GameFixture f;
+    GameState& game = f.start();
+    game.load_save(QJsonObject{
+        {"branches", QJsonObject{{"mahalle", QJsonDocument::fromJson(branch).object()}}}});
+    const BranchState& mahalle = *game.find_branch("mahalle");
+
+    double value = 0;
+    if (field == QLatin1String("upgrade"))
+        value = mahalle.upgrades.level(id);
+    else if (field == QLatin1String("staff"))
+        value = mahalle.staff.level(id);
+    else if (field == QLatin1String("price_policy"))
+        value = mahalle.price_policy;
+    else if (field == QLatin1String("morale"))
+        value = mahalle.morale;
+    else
+        value = mahalle.popularity;
+    QCOMPARE(value, loaded);
+
+    const double rate = game.get_total_net_rate();
+    QVERIFY(std::isfinite(rate));
+    for (const UpgradeDef& row : f.config.UPGRADES())
+        QVERIFY(std::isfinite(game.get_upgrade_cost("mahalle", row.id).cost));
+    for (const QString& staff_id : f.config.staff_ids())
+        QVERIFY(std::isfinite(game.get_staff_upgrade_cost("mahalle", staff_id)));
+
+    // The shop keeps earning (or paying its staff) at that rate.
+    const double cash = game.cash;
+    for (int i = 0; i < 40; ++i)
+        game.process_frame(0.25);
+    QVERIFY(std::isfinite(game.cash));
+    QCOMPARE(rate > 0, earns);
+    if (earns)
+        QVERIFY(game.cash > cash);
+    QVERIFY(loads_back_the_same(game));
 }
 
 void TestDamagedSaves::festival_at_the_limits_data()

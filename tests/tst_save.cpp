@@ -253,8 +253,8 @@ void TestSave::load_merges_data()
                                            << "branches/carsi/morale" << "85";
     QTest::newRow("branch popularity default") << QByteArray(R"({"branches": {"carsi": {}}})")
                                                << "branches/carsi/popularity" << "20";
-    QTest::newRow("branch morale not clamped") << QByteArray(R"({"branches": {"carsi": {"morale": 250}}})")
-                                               << "branches/carsi/morale" << "250";
+    QTest::newRow("branch morale beyond full") << QByteArray(R"({"branches": {"carsi": {"morale": 250}}})")
+                                               << "branches/carsi/morale" << "100";
     QTest::newRow("branch policy as text") << QByteArray(R"({"branches": {"carsi": {"price_policy": "x"}}})")
                                            << "branches/carsi/price_policy" << "1.5";
     QTest::newRow("upgrade level set") << QByteArray(R"({"branches": {"mahalle": {"upgrades": {"meyve": 7.8}}}})")

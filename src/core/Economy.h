@@ -12,6 +12,14 @@ namespace Economy {
 // on the server alike.
 inline constexpr qint64 OFFLINE_CAP_SECONDS = 43200;
 
+// The price policy's range: the slider's ends.
+inline constexpr double PRICE_POLICY_MIN = 0.5;
+inline constexpr double PRICE_POLICY_MAX = 2.0;
+
+// The highest staff level a save may hold. Staff prices grow 1.42× a level, so even here the price
+// (about 1e152 lira) and every bonus and salary stay finite numbers; no player comes near it.
+inline constexpr int STAFF_LEVEL_LIMIT = 1000;
+
 // What the formulas need beyond the branch itself; gathered once per evaluation of the shop.
 struct ShopContext {
     const GameConfig* config = nullptr;

@@ -313,7 +313,7 @@ void GameState::set_price_policy(double value)
 {
     if (std::isnan(value))
         return;
-    get_current_branch().price_policy = std::clamp(value, 0.5, 2.0);
+    get_current_branch().price_policy = std::clamp(value, Economy::PRICE_POLICY_MIN, Economy::PRICE_POLICY_MAX);
     emit state_changed();
 }
 

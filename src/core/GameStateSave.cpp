@@ -137,6 +137,24 @@ void load_branch(BranchState& branch, const QJsonObject& object)
     merge_unknown(branch.unknown_keys, object, is_saved_branch_key);
 }
 
+// Whatever a save holds (our file, a server's save data, an imported code), the branch ends up in
+// the ranges the game itself keeps: upgrade levels up to the catalogue's maximum (beyond, each 25
+// levels double the income until the rate is infinite), staff levels up to their limit (negative
+// ones turn two factors negative and multiply them into absurd rates), the price policy on its
+// slider, morale and popularity within 0 and 100. Levels the catalogue does not know earn nothing
+// and travel with the save as they are.
+void bound_branch(BranchState& branch, const GameConfig& config)
+{
+    const QList<UpgradeDef>& upgrades = config.UPGRADES();
+    for (int i = 0; i < branch.upgrades.known_count() && i < upgrades.size(); ++i)
+        branch.upgrades.set_at(i, std::clamp(branch.upgrades.at(i), 0, std::max(0, upgrades[i].max_level)));
+    for (int i = 0; i < branch.staff.known_count(); ++i)
+        branch.staff.set_at(i, std::clamp(branch.staff.at(i), 0, Economy::STAFF_LEVEL_LIMIT));
+    branch.price_policy = std::clamp(branch.price_policy, Economy::PRICE_POLICY_MIN, Economy::PRICE_POLICY_MAX);
+    branch.morale = std::clamp(branch.morale, 0.0, 100.0);
+    branch.popularity = std::clamp(branch.popularity, 0.0, 100.0);
+}
+
 QJsonObject ledger_entry_object(const VeresiyeEntry& entry)
 {
     return {
@@ -273,8 +291,10 @@ void GameState::load_save(const QJsonObject& data)
         const QJsonObject saved = v.toObject();
         for (BranchState& branch : branches) {
             const QJsonValue entry = saved.value(branch.id);
-            if (entry.isObject())
+            if (entry.isObject()) {
                 load_branch(branch, entry.toObject());
+                bound_branch(branch, config_);
+            }
         }
         // A branch of a later version earns nothing here; it only travels with the save.
         merge_unknown(unknown_branches_, saved, [this](const QString& id) { return find_branch(id) != nullptr; });
