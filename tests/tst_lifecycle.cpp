@@ -33,6 +33,7 @@ private slots:
     void a_signal_ends_the_game_saved();
     void time_away_earns_as_offline_data();
     void time_away_earns_as_offline();
+    void a_screenshot_run_leaves_the_save();
 };
 
 namespace {
@@ -42,7 +43,7 @@ constexpr qint64 SECOND_NS = 1'000'000'000;
 // The services on a steady clock and a Unix clock the test moves by hand, a returning player, and
 // the game's window past its splash.
 struct LifecycleFixture {
-    LifecycleFixture()
+    explicit LifecycleFixture(const QString& screenshot_dir = QString())
     {
         Services::Options options;
         options.data_dir = dir.path();
@@ -53,7 +54,7 @@ struct LifecycleFixture {
         options.steady_clock = [this] { return steady_ns; };
         services = std::make_unique<Services>(options);
         game().has_completed_welcome = true;
-        window = std::make_unique<GameWindow>();
+        window = std::make_unique<GameWindow>(screenshot_dir);
         window->show();
         services->frames()->start();
         play(1.0);
@@ -240,6 +241,19 @@ void TestLifecycle::time_away_earns_as_offline()
     f.play(2.0);
     QVERIFY(game.lifetime_earnings - after <= rate_after * 2.25 + 1e-6);
     QCOMPARE(game.pending_offline_seconds, offline_seconds);
+}
+
+// The tour skips the welcome for its pictures and quits before any autosave: a player's save in
+// that data directory must not come out of it with the welcome done.
+void TestLifecycle::a_screenshot_run_leaves_the_save()
+{
+    QTemporaryDir shots;
+    LifecycleFixture f(shots.path());
+    f.play(1.0);
+    f.window->close();
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QVERIFY(!QFile::exists(f.dir.filePath(QStringLiteral("save.json"))));
 }
 
 QTEST_MAIN(TestLifecycle)

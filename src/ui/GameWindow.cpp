@@ -133,6 +133,10 @@ void GameWindow::closeEvent(QCloseEvent* event)
 
 void GameWindow::save_game()
 {
+    // The tour's run is for its pictures: it skips the welcome, which must not become the
+    // player's, and quits within a couple of seconds, before any autosave.
+    if (!screenshot_dir_.isEmpty())
+        return;
     // Time away not yet seen is credited first: the save's stamp marks everything up to now as
     // played, so a gap left out of it would never be credited.
     if (FrameDriver* frames = ui_.frames)

@@ -62,7 +62,7 @@ private:
     // The game is saved at once when the window closes, when the application quits (a signal to
     // end it included) and when it stops being the active one (a phone sending it to the
     // background, a desktop locking its session), so none of this loses the play since the last
-    // autosave.
+    // autosave. A screenshot run leaves the save as it was.
     void save_game();
     void show_boot();
     void show_main();
