@@ -46,21 +46,31 @@ void TestClockJumps::frames_stay_sane_data()
 {
     QTest::addColumn<QList<double>>("steps");    // seconds the steady clock moves before each frame
     QTest::addColumn<QList<double>>("expected"); // the frame lengths handed out
+    QTest::addColumn<QList<qint64>>("away");     // the times away handed out
 
-    QTest::newRow("steady") << QList<double>{0.016, 0.017} << QList<double>{0.016, 0.017};
-    QTest::newRow("steps back a day, then runs on") << QList<double>{-DAY, 0.016} << QList<double>{0.0, 0.016};
-    QTest::newRow("leaps three days, then runs on") << QList<double>{3 * DAY, 0.016}
-                                                    << QList<double>{FrameDriver::MAX_FRAME_SECONDS, 0.016};
-    QTest::newRow("a second and a bit") << QList<double>{1.5} << QList<double>{FrameDriver::MAX_FRAME_SECONDS};
+    QTest::newRow("steady") << QList<double>{0.016, 0.017} << QList<double>{0.016, 0.017} << QList<qint64>{};
+    QTest::newRow("steps back a day, then runs on") << QList<double>{-DAY, 0.016} << QList<double>{0.0, 0.016}
+                                                    << QList<qint64>{};
+    QTest::newRow("leaps three days, then runs on") << QList<double>{3 * DAY, 0.016} << QList<double>{0.0, 0.016}
+                                                    << QList<qint64>{qint64(3 * DAY)};
+    QTest::newRow("a second and a bit") << QList<double>{1.5} << QList<double>{FrameDriver::MAX_FRAME_SECONDS}
+                                        << QList<qint64>{};
+    QTest::newRow("59 s: a stall") << QList<double>{59} << QList<double>{FrameDriver::MAX_FRAME_SECONDS}
+                                   << QList<qint64>{};
+    QTest::newRow("61 s: time away") << QList<double>{61} << QList<double>{0.0} << QList<qint64>{61};
+    QTest::newRow("two stops, each once") << QList<double>{7200, 0.016, 0.016, 600}
+                                          << QList<double>{0.0, 0.016, 0.016, 0.0} << QList<qint64>{7200, 600};
 }
 
 void TestClockJumps::frames_stay_sane()
 {
     QFETCH(QList<double>, steps);
     QFETCH(QList<double>, expected);
+    QFETCH(QList<qint64>, away);
     ManualClock clock;
     FrameDriver frames(nullptr, clock.source());
     QSignalSpy handed(&frames, &FrameDriver::frame);
+    QSignalSpy gaps(&frames, &FrameDriver::away);
     frames.start();
     frames.stop(); // frames come from the test alone
 
@@ -71,6 +81,9 @@ void TestClockJumps::frames_stay_sane()
     QCOMPARE(handed.count(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)
         QCOMPARE(handed.at(i).at(0).toDouble(), expected[i]);
+    QCOMPARE(gaps.count(), away.size());
+    for (qsizetype i = 0; i < away.size(); ++i)
+        QCOMPARE(gaps.at(i).at(0).toLongLong(), away[i]);
 }
 
 void TestClockJumps::frames_keep_the_beat_data()
@@ -202,7 +215,7 @@ void TestClockJumps::timers_keep_their_pace_after_a_jump()
     play(60.5);
 
     QVERIFY(std::all_of(handed.begin(), handed.end(), [](double dt) { return dt >= 0 && dt <= 1.0; }));
-    // 90.5 s of play, 91.5 s at most (the jump adds one capped frame): one new day, nine autosaves
+    // 90.5 s of play, 91.5 s at most (a jump adds a capped frame at most): one new day, nine autosaves
     // plus the day's save, two syncs.
     QCOMPARE(game.day_count, 2);
     QCOMPARE(days.count(), 1);

@@ -14,6 +14,15 @@
 #include <cstring>
 #include <optional>
 
+#ifdef Q_OS_UNIX
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // Room left for the title bar and a panel when the default height does not fit the screen.
@@ -100,6 +109,50 @@ QSize initial_window_size()
     return size;
 }
 
+#ifdef Q_OS_UNIX
+// The pipe through which a signal handler wakes the event loop: read end, write end.
+int g_quit_pipe[2] = {-1, -1};
+
+void on_quit_signal(int)
+{
+    // Only what a signal handler may do: one byte into the pipe, errno left as it was.
+    const int saved_errno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_quit_pipe[1], &byte, 1);
+    errno = saved_errno;
+}
+
+// SIGTERM (a session ending, a service manager stopping the game), SIGINT (Ctrl+C) and SIGHUP (its
+// terminal closed) end the game through the ordinary quit, which saves it. A second signal, should
+// the quit hang, ends the process at once; a signal the game was started to ignore stays ignored.
+void quit_on_signals(QCoreApplication& app)
+{
+    if (::pipe(g_quit_pipe) != 0)
+        return;
+    for (int fd : g_quit_pipe) {
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    auto* notifier = new QSocketNotifier(g_quit_pipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char bytes[16];
+        while (::read(g_quit_pipe[0], bytes, sizeof bytes) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = on_quit_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction previous = {};
+        if (sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        sigaction(number, &action, nullptr);
+    }
+}
+#endif
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -115,6 +168,9 @@ int main(int argc, char* argv[])
     const LaunchOptions launch = parse_arguments(app);
     if (launch.preview)
         return Preview::render(*launch.preview);
+#ifdef Q_OS_UNIX
+    quit_on_signals(app);
+#endif
 
     Services::Options options;
     options.data_dir = launch.data_dir;

@@ -8,15 +8,30 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/timerfd.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
 namespace {
 constexpr qint64 kMaxFrameNs = qint64(FrameDriver::MAX_FRAME_SECONDS * 1e9);
+constexpr qint64 kAwayNs = qint64(FrameDriver::AWAY_SECONDS * 1e9);
+constexpr qint64 kNsPerS = 1'000'000'000;
 constexpr qint64 kNsPerMs = 1'000'000;
 
 FrameDriver::SteadyClock monotonic_clock()
 {
+#ifdef Q_OS_LINUX
+    // The plain monotonic clock stands still while the machine sleeps, so a night in a closed
+    // laptop would look like one short frame and earn nothing.
+    timespec probe{};
+    if (clock_gettime(CLOCK_BOOTTIME, &probe) == 0) {
+        return [] {
+            timespec now{};
+            clock_gettime(CLOCK_BOOTTIME, &now);
+            return qint64(now.tv_sec) * kNsPerS + now.tv_nsec;
+        };
+    }
+#endif
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
     return [timer] { return timer->nsecsElapsed(); };
@@ -76,12 +91,22 @@ void FrameDriver::tick()
     // Each frame measures from the previous one, so after a step of the clock, either way, the
     // next frames are of normal length again: nothing waits for the clock to catch up.
     const qint64 now = clock_();
-    const qint64 elapsed = std::clamp(now - last_ns_, qint64(0), kMaxFrameNs);
+    const qint64 gap = now - last_ns_;
+    const bool away_gap = gap > kAwayNs;
+    const qint64 elapsed = away_gap ? 0 : std::clamp(gap, qint64(0), kMaxFrameNs);
     last_ns_ = now;
     ++frame_count_;
     in_frame_ = true;
+    if (away_gap)
+        emit away(gap / kNsPerS);
     emit frame(double(elapsed) / 1e9);
     in_frame_ = false;
+}
+
+void FrameDriver::catch_up()
+{
+    if (running_ && !in_frame_)
+        tick();
 }
 
 void FrameDriver::on_timer()
@@ -111,8 +136,8 @@ void FrameDriver::wait_for_next_beat(qint64 now)
 #ifdef Q_OS_LINUX
     if (beat_fd_ >= 0) {
         itimerspec expiry{};
-        expiry.it_value.tv_sec = time_t(wait_ns / 1'000'000'000);
-        expiry.it_value.tv_nsec = long(wait_ns % 1'000'000'000);
+        expiry.it_value.tv_sec = time_t(wait_ns / kNsPerS);
+        expiry.it_value.tv_nsec = long(wait_ns % kNsPerS);
         if (timerfd_settime(beat_fd_, 0, &expiry, nullptr) == 0)
             return;
     }

@@ -12,9 +12,10 @@ class QSocketNotifier;
 // them out through `frame`. Everything that moves (the simulation, the online sync, the updater's
 // progress, the shell's toasts and the visible animations) listens to it; nothing else keeps time.
 //
-// Frames are measured on a steady clock, which setting the system date does not move, and every
-// frame lies between 0 and MAX_FRAME_SECONDS: a clock that steps back never runs time backwards,
-// and a long gap never arrives as one huge frame.
+// Frames are measured on a steady clock, which setting the system date does not move and which
+// counts the time the machine slept, and every frame lies between 0 and MAX_FRAME_SECONDS: a clock
+// that steps back never runs time backwards, and a long gap never arrives as one huge frame. A gap
+// of more than AWAY_SECONDS is time away instead, handed out once through `away`.
 class FrameDriver : public QObject {
     Q_OBJECT
 
@@ -22,12 +23,16 @@ public:
     // Nanoseconds on a clock that only moves forwards in normal use.
     using SteadyClock = std::function<qint64()>;
 
-    // A longer gap between frames (the process stopped, a suspended machine or virtual machine, a
-    // main thread blocked) is no play time. Handed out whole, it would credit hours of income at
-    // once and queue up game days that then advance four per second.
+    // A longer gap between frames (a main thread blocked, a virtual machine paused for a moment) is
+    // no play time. Handed out whole, it would credit minutes of income at once and queue up game
+    // days that then advance four per second.
     static constexpr double MAX_FRAME_SECONDS = 1.0;
+    // A gap longer than this (a night in a suspended laptop, a stopped process) is time the game was
+    // not played, as if it had been closed: its frame carries no time, and `away` hands the gap to
+    // the offline earnings. A shorter one is a stall and brings one frame of MAX_FRAME_SECONDS.
+    static constexpr double AWAY_SECONDS = 60.0;
 
-    // Without `clock`, the system's monotonic clock.
+    // Without `clock`, the system's monotonic clock, on Linux the one that goes on while suspended.
     explicit FrameDriver(QObject* parent = nullptr, SteadyClock clock = {});
     ~FrameDriver() override;
 
@@ -40,8 +45,14 @@ public:
     bool is_running() const { return running_; }
 
     // Hands out one frame: the time since the previous frame (or since start), kept within 0 and
-    // MAX_FRAME_SECONDS. The timer calls it on every beat.
+    // MAX_FRAME_SECONDS, or a gap of more than AWAY_SECONDS through `away` and a frame of 0. The
+    // timer calls it on every beat.
     void tick();
+
+    // Hands out the time since the last frame at once, so that a gap the driver has not seen yet
+    // (the process stopped and asked to quit as it went on) is credited before the game saves.
+    // Nothing while stopped or from inside a frame.
+    void catch_up();
 
     // Frames handed out by tick() so far; during a frame, the number of that frame.
     quint64 frame_count() const { return frame_count_; }
@@ -53,6 +64,8 @@ public:
     static qint64 next_beat(qint64 previous_beat, qint64 now);
 
 signals:
+    // A time away comes just before the frame that found it.
+    void away(qint64 seconds);
     void frame(double delta_seconds);
 
 private:

@@ -124,6 +124,9 @@ public:
     void save_local();
     void load_local();
     void apply_offline_earnings(qint64 seconds, double amount);
+    // Time in which the game did not run while open (a suspended machine, a stopped process) earns
+    // as if the game had been closed for it: the same cap, the same rate, no days passing.
+    void credit_time_away(qint64 seconds);
 
     // ---- Events, credit ledger and gossip ----------------------------------------------------
     void resolve_active_event(const QString& action);

@@ -426,10 +426,14 @@ void GameState::load_local()
         keep_newer_save();
     }
     load_save(document.object());
-    if (last_saved_unix_ <= 0)
-        return;
+    if (last_saved_unix_ > 0)
+        credit_time_away(unix_now_() - last_saved_unix_);
+}
+
+void GameState::credit_time_away(qint64 seconds)
+{
     // A clock that went backwards gives no time away at all.
-    const qint64 elapsed = std::clamp(unix_now_() - last_saved_unix_, qint64(0), Economy::OFFLINE_CAP_SECONDS);
+    const qint64 elapsed = std::clamp(seconds, qint64(0), Economy::OFFLINE_CAP_SECONDS);
     const double amount = Economy::offline_amount(std::max(0.0, get_total_net_rate()), elapsed);
     if (amount > 5)
         apply_offline_earnings(elapsed, amount);

@@ -34,7 +34,7 @@ Services::Services(Options options, QObject* parent)
     random_ = std::make_unique<Random>(seed);
     auto unix_now = options.unix_now ? options.unix_now : [] { return QDateTime::currentSecsSinceEpoch(); };
 
-    frames_ = std::make_unique<FrameDriver>();
+    frames_ = std::make_unique<FrameDriver>(nullptr, options.steady_clock);
     if (options.parts & Config)
         config_ = std::make_unique<GameConfig>();
     if (options.parts & Text)
@@ -49,6 +49,7 @@ Services::Services(Options options, QObject* parent)
         game_ = std::make_unique<GameState>(*config_, i18n_.get(), sound_.get(), data_dir_, unix_now, *random_);
         game_->initialize();
         connect(frames_.get(), &FrameDriver::frame, game_.get(), &GameState::process_frame);
+        connect(frames_.get(), &FrameDriver::away, game_.get(), &GameState::credit_time_away);
     }
     if ((options.parts & Online) && config_) {
         OnlineManager::Dependencies deps;

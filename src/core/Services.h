@@ -42,6 +42,7 @@ public:
     struct Options {
         QString data_dir;                      // per-user data directory
         std::function<qint64()> unix_now;      // defaults to the system clock
+        std::function<qint64()> steady_clock;  // the frames' nanoseconds; defaults to the system's steady clock
         quint64 seed = 0;                      // random source; 0 draws a seed from the system
         bool audio_output = true;              // false keeps the sound pool silent
         unsigned parts = All;                  // GameState and OnlineManager need Config

@@ -3,13 +3,16 @@
 #include "ui/kit/Fonts.h"
 #include "boot/Boot.h"
 #include "core/FrameDriver.h"
+#include "core/GameState.h"
 #include "core/OtaManager.h"
 #include "core/Services.h"
 #include "ui/MainUI.h"
 
 #include <QAccessible>
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -34,6 +37,11 @@ GameWindow::GameWindow(const QString& screenshot_dir, QWidget* parent)
     layout_->setSpacing(0);
     if (OtaManager* ota = ui_.ota)
         connect(ota, &OtaManager::reload_requested, this, &GameWindow::show_boot);
+    connect(qGuiApp, &QCoreApplication::aboutToQuit, this, &GameWindow::save_game);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            save_game();
+    });
     show_boot();
 }
 
@@ -115,6 +123,26 @@ void GameWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (prepared_)
         prepared_->setGeometry(rect());
+}
+
+void GameWindow::closeEvent(QCloseEvent* event)
+{
+    save_game();
+    QWidget::closeEvent(event);
+}
+
+void GameWindow::save_game()
+{
+    // The tour's run is for its pictures: it skips the welcome, which must not become the
+    // player's, and quits within a couple of seconds, before any autosave.
+    if (!screenshot_dir_.isEmpty())
+        return;
+    // Time away not yet seen is credited first: the save's stamp marks everything up to now as
+    // played, so a gap left out of it would never be credited.
+    if (FrameDriver* frames = ui_.frames)
+        frames->catch_up();
+    if (GameState* game = ui_.game)
+        game->save_local();
 }
 
 void GameWindow::prepare_main()

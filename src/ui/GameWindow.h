@@ -55,9 +55,15 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     const UiServices ui_;
+    // The game is saved at once when the window closes, when the application quits (a signal to
+    // end it included) and when it stops being the active one (a phone sending it to the
+    // background, a desktop locking its session), so none of this loses the play since the last
+    // autosave. A screenshot run leaves the save as it was.
+    void save_game();
     void show_boot();
     void show_main();
     // The previous screen goes at the end of the frame: the switch may be asked from inside it.
