@@ -22,6 +22,7 @@ private slots:
     void command_line_rejects_bad_arguments_data();
     void command_line_rejects_bad_arguments();
     void csv_and_chart_are_written();
+    void save_code_round_trips_through_the_command_line();
 };
 
 namespace {
@@ -163,6 +164,47 @@ void TestSim::command_line_rejects_bad_arguments()
     int code = 0;
     run_cli(args, &code);
     QCOMPARE(code, 2);
+}
+
+void TestSim::save_code_round_trips_through_the_command_line()
+{
+    QTemporaryDir dir;
+    const QString code = dir.filePath("code.txt");
+    const QString first = dir.filePath("first.json");
+    const QString second = dir.filePath("second.json");
+    int exit = -1;
+    run_cli({"--days", "2", "--strategy", "greedy", "--now", "1800000000", "--write-save", first, "--write-code", code},
+            &exit);
+    QCOMPARE(exit, 0);
+    QFile code_file(code);
+    QVERIFY(code_file.open(QIODevice::ReadOnly));
+    const QByteArray code_text = code_file.readAll();
+    QVERIFY(code_text.startsWith("ZB1."));
+
+    // Started from the code at the moment the first run saved, no time away: the same shop.
+    QFile first_file(first);
+    QVERIFY(first_file.open(QIODevice::ReadOnly));
+    const QJsonObject saved = QJsonDocument::fromJson(first_file.readAll()).object();
+    const QString saved_at = QString::number(saved.value("last_saved_unix").toInteger());
+    run_cli({"--save", code, "--seconds", "0", "--now", saved_at, "--write-save", second}, &exit);
+    QCOMPARE(exit, 0);
+    QFile second_file(second);
+    QVERIFY(second_file.open(QIODevice::ReadOnly));
+    const QJsonObject loaded = QJsonDocument::fromJson(second_file.readAll()).object();
+    for (const char* key : {"cash", "lifetime_earnings", "day_count", "golden_apples", "branches"})
+        QCOMPARE(loaded.value(key), saved.value(key));
+
+    // A code cut short starts nothing and says why.
+    const QString damaged = dir.filePath("damaged.txt");
+    QFile damaged_file(damaged);
+    QVERIFY(damaged_file.open(QIODevice::WriteOnly));
+    damaged_file.write(code_text.left(code_text.size() / 2));
+    damaged_file.close();
+    QProcess process;
+    process.start(QStringLiteral(ZERBOSTAN_SIM_PATH), {"--save", damaged, "--lang", "en"});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY(process.readAllStandardError().contains("cut short"));
 }
 
 void TestSim::csv_and_chart_are_written()

@@ -257,6 +257,15 @@ const StringRow kRows[] = {
     // Save failure toast
     {"toast_save_disk_full", "Kaydedilemedi: disk dolu", "Could not save: the disk is full"},
 
+    // Save codes: why a pasted or chosen code was refused (nothing was changed)
+    {"save_code_empty", "Kod boş. Önce bir kayıt kodu yapıştır.", "The code is empty. Paste a save code first."},
+    {"save_code_not_a_code", "Bu bir kayıt kodu değil.", "This is not a save code."},
+    {"save_code_newer", "Bu kod oyunun daha yeni bir sürümünden. Önce oyunu güncelle.",
+     "This code comes from a newer version of the game. Update the game first."},
+    {"save_code_damaged", "Kod eksik ya da hatalı. Tamamını yeniden kopyala.",
+     "The code is cut short or mistyped. Copy all of it again."},
+    {"save_code_no_save", "Kod sağlam ama içinde bir kayıt yok.", "The code is intact but holds no save."},
+
     // First gossip line
     {"gossip_welcome", "Mahallede yeni bir manav açıldı! Hayırlı işler!", "A brand-new grocer opened on the block! Best of luck!"},
 };

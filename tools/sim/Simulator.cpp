@@ -5,11 +5,13 @@
 #include "core/GameState.h"
 #include "core/I18n.h"
 #include "core/Random.h"
+#include "core/SaveCode.h"
 #include "core/TextFormat.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -78,8 +80,24 @@ bool Simulator::run(QString* error)
                 *error = QStringLiteral("cannot read %1").arg(options_.save_file);
             return false;
         }
+        QByteArray save = source.readAll();
+        // A save code (as the game exports it) starts the run as its save would.
+        if (const QString text = QString::fromUtf8(save); SaveCode::looks_like_code(text)) {
+            const SaveCode::Result decoded = SaveCode::decode(text);
+            if (!decoded.save) {
+                if (error) {
+                    I18n texts(data_dir_.path());
+                    texts.set_language(options_.lang);
+                    *error = QStringLiteral("%1: %2").arg(options_.save_file,
+                                                        texts.t(QString::fromLatin1(
+                                                            SaveCode::problem_text_key(decoded.problem))));
+                }
+                return false;
+            }
+            save = QJsonDocument(*decoded.save).toJson(QJsonDocument::Compact);
+        }
         QFile target(data_dir_.filePath(QStringLiteral("save.json")));
-        if (!target.open(QIODevice::WriteOnly) || target.write(source.readAll()) < 0) {
+        if (!target.open(QIODevice::WriteOnly) || target.write(save) != save.size()) {
             if (error)
                 *error = QStringLiteral("cannot copy the save into the simulation directory");
             return false;

@@ -1,4 +1,5 @@
 #include "Simulator.h"
+#include "core/SaveCode.h"
 
 #include "ui/kit/Fonts.h"
 #include "core/GameState.h"
@@ -47,15 +48,18 @@ int main(int argc, char** argv)
     const QCommandLineOption dt_opt("dt", "Frame length in seconds (default 0.25).", "D", "0.25");
     const QCommandLineOption seed_opt("seed", "Seed of the random source (default 1).", "N", "1");
     const QCommandLineOption now_opt("now", "Unix time at the start (default: the system clock).", "UNIX");
-    const QCommandLineOption save_opt("save", "Start from this save, as the game does at launch.", "FILE");
+    const QCommandLineOption save_opt("save", "Start from this save file or save code, as the game does at launch.",
+                                      "FILE");
     const QCommandLineOption strategy_opt("strategy", "idle (never acts) or greedy.", "idle|greedy", "idle");
     const QCommandLineOption lang_opt("lang", "Language of the game's texts: tr or en.", "tr|en", "tr");
     const QCommandLineOption json_opt("json", "Print the end state as one JSON object.");
     const QCommandLineOption csv_opt("csv", "Write one row per simulated second.", "FILE");
     const QCommandLineOption chart_opt("chart", "Draw cash and net rate over time as a PNG.", "FILE.png");
     const QCommandLineOption write_save_opt("write-save", "Write the end state as a save file.", "FILE");
+    const QCommandLineOption write_code_opt("write-code", "Write the end state as a save code, as the game exports it.",
+                                            "FILE");
     parser.addOptions({seconds_opt, days_opt, dt_opt, seed_opt, now_opt, save_opt, strategy_opt, lang_opt, json_opt,
-                       csv_opt, chart_opt, write_save_opt});
+                       csv_opt, chart_opt, write_save_opt, write_code_opt});
     parser.process(*app);
 
     Simulator::Options options;
@@ -109,6 +113,13 @@ int main(int argc, char** argv)
         const QByteArray save = QJsonDocument(sim.game().serialize_save()).toJson(QJsonDocument::Compact);
         if (!file.open(QIODevice::WriteOnly) || file.write(save) != save.size())
             return fail(QStringLiteral("cannot write %1").arg(parser.value(write_save_opt)));
+    }
+
+    if (parser.isSet(write_code_opt)) {
+        QFile file(parser.value(write_code_opt));
+        const QByteArray code = (SaveCode::encode(sim.game().serialize_save()) + QLatin1Char('\n')).toUtf8();
+        if (!file.open(QIODevice::WriteOnly) || file.write(code) != code.size())
+            return fail(QStringLiteral("cannot write %1").arg(parser.value(write_code_opt)));
     }
 
     QTextStream out(stdout);
