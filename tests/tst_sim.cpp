@@ -23,6 +23,8 @@ private slots:
     void command_line_rejects_bad_arguments();
     void csv_and_chart_are_written();
     void save_code_round_trips_through_the_command_line();
+    void report_follows_an_override_data();
+    void report_follows_an_override();
 };
 
 namespace {
@@ -205,6 +207,59 @@ void TestSim::save_code_round_trips_through_the_command_line()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 2);
     QVERIFY(process.readAllStandardError().contains("cut short"));
+}
+
+void TestSim::report_follows_an_override_data()
+{
+    QTest::addColumn<QByteArray>("override");
+    QTest::addColumn<QString>("last_title");
+    QTest::addColumn<bool>("carsi_opened");
+
+    QTest::newRow("the built-in catalogue") << QByteArray() << "hal_krali" << true;
+    // Thresholds a hundred thousand times higher: two minutes of greedy play reach fewer titles.
+    QTest::newRow("slower titles")
+        << QByteArray(R"({"title_thresholds":{"seyyar":0,"kose":5e8,"mahalle":5e9,"semt":5e10,"sehir":5e11,"hal_krali":5e12}})")
+        << "kose" << true;
+    QTest::newRow("an override that is no object") << QByteArray("[1]") << "" << false;
+}
+
+void TestSim::report_follows_an_override()
+{
+    QFETCH(QByteArray, override);
+    QFETCH(QString, last_title);
+    QFETCH(bool, carsi_opened);
+
+    QTemporaryDir dir;
+    Simulator::Options options = options_for(Simulator::Strategy::Greedy, 120);
+    if (!override.isEmpty()) {
+        options.override_file = dir.filePath("override.json");
+        QFile file(options.override_file);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(override);
+    }
+    Simulator sim(options);
+    QString error;
+    const bool ran = sim.run(&error);
+    QCOMPARE(ran, !last_title.isEmpty());
+    if (!ran) {
+        QVERIFY(error.contains("override.json"));
+        return;
+    }
+
+    QString title;
+    bool carsi = false;
+    for (const Simulator::Milestone& m : sim.milestones()) {
+        if (m.kind == QLatin1String("title"))
+            title = m.id;
+        carsi = carsi || (m.kind == QLatin1String("branch") && m.id == QLatin1String("carsi"));
+    }
+    QCOMPARE(title, last_title);
+    QCOMPARE(carsi, carsi_opened);
+    // One line per title reached and per day ended.
+    QCOMPARE(sim.day_ends().size(), 1);
+    const QString report = sim.report();
+    QVERIFY(report.contains(QStringLiteral("  ") + last_title));
+    QVERIFY(report.contains(QStringLiteral("day     1")));
 }
 
 void TestSim::csv_and_chart_are_written()

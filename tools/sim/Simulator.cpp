@@ -104,6 +104,20 @@ bool Simulator::run(QString* error)
         }
     }
 
+    if (!options_.override_file.isEmpty()) {
+        QFile source(options_.override_file);
+        QJsonParseError parse{};
+        const QJsonDocument document = source.open(QIODevice::ReadOnly)
+            ? QJsonDocument::fromJson(source.readAll(), &parse)
+            : QJsonDocument();
+        if (!document.isObject()) {
+            if (error)
+                *error = QStringLiteral("%1 is no configuration override (a JSON object)").arg(options_.override_file);
+            return false;
+        }
+        config_->apply_ota_override(document.object());
+    }
+
     i18n_ = std::make_unique<I18n>(data_dir_.path());
     i18n_->set_language(options_.lang);
     const qint64 start = options_.now;
@@ -118,6 +132,8 @@ bool Simulator::run(QString* error)
     const qint64 steps = std::max<qint64>(0, std::llround(options_.seconds / options_.dt));
     if (options_.record_samples)
         record_sample();
+    last_day_ = game_->day_count;
+    record_progress();
     for (qint64 step = 0; step < steps; ++step) {
         game_->process_frame(options_.dt);
         elapsed_ = double(step + 1) * options_.dt;
@@ -126,8 +142,55 @@ bool Simulator::run(QString* error)
             play_greedy();
         if (options_.record_samples)
             record_sample();
+        record_progress();
     }
     return true;
+}
+
+void Simulator::record_progress()
+{
+    const GameState& g = *game_;
+    if (g.day_count != last_day_) {
+        day_ends_.append({last_day_, elapsed_, g.get_total_net_rate(), g.lifetime_earnings});
+        last_day_ = g.day_count;
+    }
+    if (const QString title = g.get_current_title().id; title != last_title_id_) {
+        milestones_.append({QStringLiteral("title"), title, elapsed_, g.day_count});
+        last_title_id_ = title;
+    }
+    for (const BranchState& branch : g.branches) {
+        const bool known = std::any_of(milestones_.cbegin(), milestones_.cend(), [&](const Milestone& m) {
+            return m.kind == QLatin1String("branch") && m.id == branch.id;
+        });
+        if (branch.unlocked && !known)
+            milestones_.append({QStringLiteral("branch"), branch.id, elapsed_, g.day_count});
+    }
+}
+
+QString Simulator::report() const
+{
+    const auto when = [](double seconds) {
+        const QString exact = QString::number(seconds, 'f', 0) + QStringLiteral(" s");
+        return seconds < 120 ? exact : exact + QStringLiteral(" (") + TextFormat::format_duration(qint64(seconds), true)
+                + QLatin1Char(')');
+    };
+    QString text;
+    for (const char* kind : {"title", "branch"}) {
+        text += QLatin1String(kind) == QLatin1String("title") ? QStringLiteral("titles:\n") : QStringLiteral("branches:\n");
+        for (const Milestone& m : milestones_) {
+            if (m.kind == QLatin1String(kind))
+                text += QStringLiteral("  %1 day %2, %3\n").arg(m.id, -12).arg(m.day).arg(when(m.seconds));
+        }
+    }
+    text += QStringLiteral("days: net rate and lifetime earnings at the end of each\n");
+    for (const DayEnd& d : day_ends_) {
+        text += QStringLiteral("  day %1 %2 lira/s, %3 lira, %4\n")
+                    .arg(d.day, 5)
+                    .arg(QString::number(d.net_rate, 'f', 1), 12)
+                    .arg(QString::number(d.lifetime_earnings, 'f', 0), 16)
+                    .arg(when(d.seconds));
+    }
+    return text;
 }
 
 void Simulator::record_sample()

@@ -25,6 +25,8 @@ public:
         quint64 seed = 1;
         qint64 now = 0; // Unix time at the start of the run
         QString save_file;
+        // A configuration override (JSON), applied to the catalogue before the run as the updater does.
+        QString override_file;
         Strategy strategy = Strategy::Idle;
         QString lang = QStringLiteral("tr");
         bool record_samples = false; // one sample per simulated second, for CSV and chart
@@ -40,6 +42,21 @@ public:
         int branches_open = 0;
     };
 
+    // When the shop first held a title or a branch.
+    struct Milestone {
+        QString kind; // "title" or "branch"
+        QString id;
+        double seconds = 0;
+        int day = 0;
+    };
+    // The moment a game day ended.
+    struct DayEnd {
+        int day = 0;
+        double seconds = 0;
+        double net_rate = 0;
+        double lifetime_earnings = 0;
+    };
+
     explicit Simulator(const Options& options);
     ~Simulator();
 
@@ -50,6 +67,10 @@ public:
     const QList<Sample>& samples() const { return samples_; }
     QByteArray csv() const;
     QImage chart() const;
+    const QList<Milestone>& milestones() const { return milestones_; }
+    const QList<DayEnd>& day_ends() const { return day_ends_; }
+    // The milestones and the net rate at the end of each day, as a table to read.
+    QString report() const;
 
     GameState& game() const { return *game_; }
     // How many times the game saved during the run.
@@ -63,6 +84,7 @@ private:
     void claim_rewards();
     void invest();
     void record_sample();
+    void record_progress();
 
     Options options_;
     QTemporaryDir data_dir_;
@@ -79,4 +101,8 @@ private:
     double visit_clock_ = 0;
     int saves_ = 0;
     QList<Sample> samples_;
+    QList<Milestone> milestones_;
+    QList<DayEnd> day_ends_;
+    QString last_title_id_;
+    int last_day_ = 0;
 };

@@ -56,10 +56,13 @@ int main(int argc, char** argv)
     const QCommandLineOption csv_opt("csv", "Write one row per simulated second.", "FILE");
     const QCommandLineOption chart_opt("chart", "Draw cash and net rate over time as a PNG.", "FILE.png");
     const QCommandLineOption write_save_opt("write-save", "Write the end state as a save file.", "FILE");
+    const QCommandLineOption override_opt("override", "Apply this configuration override first, as the updater does.",
+                                          "FILE");
+    const QCommandLineOption report_opt("report", "Print when each title and branch came and each day's net rate.");
     const QCommandLineOption write_code_opt("write-code", "Write the end state as a save code, as the game exports it.",
                                             "FILE");
     parser.addOptions({seconds_opt, days_opt, dt_opt, seed_opt, now_opt, save_opt, strategy_opt, lang_opt, json_opt,
-                       csv_opt, chart_opt, write_save_opt, write_code_opt});
+                       csv_opt, chart_opt, write_save_opt, write_code_opt, override_opt, report_opt});
     parser.process(*app);
 
     Simulator::Options options;
@@ -91,6 +94,7 @@ int main(int argc, char** argv)
     if (options.lang != QLatin1String("tr") && options.lang != QLatin1String("en"))
         return fail(QStringLiteral("--lang is tr or en"));
     options.save_file = parser.value(save_opt);
+    options.override_file = parser.value(override_opt);
     options.record_samples = parser.isSet(csv_opt) || parser.isSet(chart_opt);
 
     if (wants_chart)
@@ -130,5 +134,7 @@ int main(int argc, char** argv)
         for (auto it = s.begin(); it != s.end(); ++it)
             out << it.key() << ": " << it.value().toVariant().toString() << '\n';
     }
+    if (parser.isSet(report_opt))
+        out << sim.report();
     return 0;
 }
