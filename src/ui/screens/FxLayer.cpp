@@ -26,6 +26,7 @@ struct FxStyle {
     double pop_min = 30;
     double pop_step = 6;
     double fan_degrees = 140; // the pops spread over an upward fan this wide
+    double bend = 0.6;        // how far past its pop a particle swings out, in pops
     double delay_step = 0.012;
     double fade_share = 0.1; // the last part of the way, where a particle fades into the pill
     QColor coin = DesignColors::GOLD;
@@ -115,9 +116,8 @@ QPointF FxLayer::particle_position(const QPointF& from, const QPointF& to, const
     if (u < STYLE.pop_share)
         return from + p.pop * ease_out(u / STYLE.pop_share);
     // The flight carries on outwards a little before it turns to the pill, quickening as it goes.
-    const double v = (u - STYLE.pop_share) / (1.0 - STYLE.pop_share);
-    const double w = v * v;
-    const QPointF bend = popped + p.pop;
+    const double w = (u - STYLE.pop_share) / (1.0 - STYLE.pop_share);
+    const QPointF bend = popped + p.pop * STYLE.bend;
     return (1.0 - w) * (1.0 - w) * popped + 2.0 * (1.0 - w) * w * bend + w * w * to;
 }
 
@@ -158,8 +158,8 @@ void FxLayer::burst(const QPoint& from, BurstKind kind)
     bounds = bounds.normalized();
     for (int i = 0; i < BURST_PARTICLES; ++i) {
         const QPointF pop = particle(i).pop;
-        // The flight's bend lies at twice the pop; the curve stays inside what its points span.
-        for (const QPointF& corner : {burst.from + pop, burst.from + 2.0 * pop})
+        // The curve stays inside what its points span: the pop and the bend past it.
+        for (const QPointF& corner : {burst.from + pop, burst.from + (1.0 + STYLE.bend) * pop})
             bounds = bounds.united(QRectF(corner, QSizeF(1, 1)));
     }
     const double margin = STYLE.sprite_size;

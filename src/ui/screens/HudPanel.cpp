@@ -507,9 +507,11 @@ void HudPanel::advance(double delta)
 
 bool HudPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* card = qobject_cast<QWidget*>(watched);
-    if (!card)
-        return false;
+    // The panel also watches its own children for their masks.
+    const auto& cards = full_.stat_cards;
+    if (std::find(cards.begin(), cards.end(), watched) == cards.end())
+        return RoundedPanel::eventFilter(watched, event);
+    auto* card = static_cast<QWidget*>(watched);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         pressed_card_ = card;
@@ -535,7 +537,7 @@ bool HudPanel::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
-    return false;
+    return RoundedPanel::eventFilter(watched, event);
 }
 
 QWidget* HudPanel::burst_target(BurstKind kind) const

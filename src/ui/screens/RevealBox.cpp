@@ -74,7 +74,9 @@ void RevealBox::stop()
 
 int RevealBox::full_height(int width) const
 {
-    return content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
+    if (content_->hasHeightForWidth())
+        return content_->heightForWidth(width);
+    return std::max(content_->sizeHint().height(), content_->minimumHeight());
 }
 
 void RevealBox::apply()
