@@ -7,11 +7,13 @@
 #include "ui/MainUI.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/RoundedPanel.h"
+#include "ui/kit/UiButton.h"
 #include "ui/kit/UiIcon.h"
 #include "ui/kit/UiLabel.h"
 #include "ui/kit/UiTwoLineButton.h"
 #include "ui/screens/FxLayer.h"
 #include "ui/screens/HudPanel.h"
+#include "ui/screens/Modals.h"
 #include "ui/screens/RevealBox.h"
 #include "ui/screens/UpgradesTab.h"
 
@@ -112,6 +114,8 @@ private slots:
     void effects_end_and_rest();
     void presses_send_bursts_data();
     void presses_send_bursts();
+    void dialog_claims_send_bursts_data();
+    void dialog_claims_send_bursts();
     void game_moments_celebrate_data();
     void game_moments_celebrate();
 
@@ -418,6 +422,45 @@ void TestEffects::presses_send_bursts()
     QCOMPARE(f.fx().burst_count(), 0);
 }
 
+void TestEffects::dialog_claims_send_bursts_data()
+{
+    QTest::addColumn<ModalId>("modal");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QList<BurstKind>>("kinds");
+    QTest::newRow("daily gift: cash and apples") << ModalId::Gift << "Al"
+                                                 << QList<BurstKind>{BurstKind::Coins, BurstKind::Apples};
+    QTest::newRow("offline earnings: cash") << ModalId::Offline << "Tamam" << QList<BurstKind>{BurstKind::Coins};
+    QTest::newRow("album day: apples") << ModalId::Album << "+" << QList<BurstKind>{BurstKind::Apples};
+}
+
+void TestEffects::dialog_claims_send_bursts()
+{
+    QFETCH(ModalId, modal);
+    QFETCH(QString, button);
+    QFETCH(QList<BurstKind>, kinds);
+    ScreenFixture f;
+    f.game().pending_offline_amount = 900;
+    f.game().pending_offline_seconds = 3600;
+    f.ui->open_modal(modal);
+    f.settle();
+    QSignalSpy asked(f.ui->modals(), &Modals::burst_requested);
+    UiButton* claim = nullptr;
+    for (UiButton* candidate : f.ui->modals()->findChildren<UiButton*>())
+        if (candidate->isVisible() && candidate->text().startsWith(button))
+            claim = candidate;
+    QVERIFY(claim);
+    const QPoint from = centre_of(claim);
+
+    claim->click();
+    f.settle();
+    QCOMPARE(asked.size(), kinds.size());
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        QCOMPARE(asked.at(i).at(0).toPoint(), from);
+        QCOMPARE(asked.at(i).at(1).value<BurstKind>(), kinds[i]);
+    }
+    QCOMPARE(f.fx().burst_count(), int(kinds.size()));
+}
+
 void TestEffects::game_moments_celebrate_data()
 {
     QTest::addColumn<QString>("lang");
@@ -623,6 +666,21 @@ void TestEffects::gallery()
     f.fx().celebrate(f.services->i18n()->t(QStringLiteral("fx_milestone")));
     f.play(0.35);
     grab(QStringLiteral("effects_celebration.png"));
+    f.play(1.0);
+
+    // The event card on its way in, and in.
+    ActiveEvent event;
+    event.type = QStringLiteral("tahsildar");
+    event.cost = 120;
+    event.title = QStringLiteral("Tahsildar geldi");
+    event.desc = QStringLiteral("Vergi zamanı, esnaf!");
+    event.npc_name = QStringLiteral("Tahsin");
+    f.game().active_event = event;
+    emit f.game().state_changed();
+    f.play(0.1);
+    grab(QStringLiteral("effects_event_card_arriving.png"));
+    f.play(0.3);
+    grab(QStringLiteral("effects_event_card.png"));
 }
 
 QTEST_MAIN(TestEffects)

@@ -102,6 +102,7 @@ private slots:
     void card_slides_in_and_out_data();
     void card_slides_in_and_out();
     void card_turns_back_where_it_is();
+    void rebuild_mid_slide_shows_the_card_in_place();
     void same_event_again_is_built_afresh();
     void red_dots_data();
     void red_dots();
@@ -445,6 +446,22 @@ void TestShopTab::card_turns_back_where_it_is()
     play(f, RevealBox::SECONDS);
     QCOMPARE(el.event_box->height(), full);
     QVERIFY(!el.event_box->is_moving());
+}
+
+void TestShopTab::rebuild_mid_slide_shows_the_card_in_place()
+{
+    Fixture f(QStringLiteral("en"));
+    f.game().active_event = event_of(QStringLiteral("rival"), 300, QStringLiteral("Promo"));
+    f.refresh();
+    play(f, RevealBox::SECONDS / 3);
+    QVERIFY(f.tab->elements().event_box->is_moving());
+
+    // A change of language rebuilds the tab: the new card stands at once, without sliding in again.
+    f.tab->refresh_full();
+    lay_out(f);
+    QVERIFY(!f.tab->elements().event_box->is_moving());
+    QCOMPARE(f.tab->elements().event_box->reveal(), 1.0);
+    QVERIFY(f.tab->elements().event_card->isVisible());
 }
 
 void TestShopTab::same_event_again_is_built_afresh()

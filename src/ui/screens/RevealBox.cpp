@@ -14,7 +14,8 @@ RevealBox::RevealBox(const UiServices& ui, QWidget* content, int layout_gap, QWi
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     content_->setParent(this);
     content_->installEventFilter(this);
-    apply();
+    // Closed until asked to open.
+    hide();
 }
 
 double RevealBox::eased(double t)
