@@ -400,6 +400,9 @@ void TestShell::state_changed_refreshes_active_tab()
     emit f.game().state_changed();
     QCOMPARE(f.spy(4).dynamic_count, staff_before + 1);
     QCOMPARE(f.spy(0).dynamic_count, shop_before);
+    // The jump counts up to the new amount.
+    for (int i = 0; i < 30; ++i)
+        f.frame(1.0 / 60.0);
     QCOMPARE(ui.hud()->compact().cash->text(), f.ui_services().money(987654));
 }
 

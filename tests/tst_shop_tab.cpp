@@ -1,9 +1,12 @@
 #include "ui/kit/Fonts.h"
+#include "core/FrameDriver.h"
 #include "core/GameConfig.h"
+#include "core/Preferences.h"
 #include "ui/kit/KnobSlider.h"
 #include "ui/MainUI.h"
 #include "ui/kit/PriceGradientBar.h"
 #include "ui/kit/RoundedPanel.h"
+#include "ui/screens/RevealBox.h"
 #include "ui/screens/ShopRules.h"
 #include "ui/screens/ShopTab.h"
 #include "ui/kit/UiAvatar.h"
@@ -18,6 +21,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+
+#include <cmath>
 
 namespace {
 
@@ -40,6 +45,31 @@ ActiveEvent event_of(const QString& type, double cost, const QString& title, con
 QString badge_of(const Fixture& f, double policy)
 {
     return ShopRules::badge_text(f.text(ShopRules::band_def(ShopRules::price_band(policy)).text_key), policy);
+}
+
+// What a change left to lay out, level by level up to the screen, as the event loop does it
+// between two frames.
+void lay_out(Fixture& f)
+{
+    for (int level = 0; level < 4; ++level)
+        f.settle();
+}
+
+// The game's frames, 60 a second, for `seconds`, each laid out.
+void play(Fixture& f, double seconds)
+{
+    const long frames = std::lround(seconds * 60.0);
+    for (long i = 0; i < frames; ++i) {
+        emit f.services->frames()->frame(1.0 / 60.0);
+        lay_out(f);
+    }
+}
+
+// Where the scene's card stands in the tab.
+int diorama_top(const Fixture& f)
+{
+    const QWidget* scene = f.tab->elements().diorama;
+    return scene->mapTo(f.tab, QPoint(0, 0)).y();
 }
 
 // The slider's knob at a position, in the screen's coordinates.
@@ -67,7 +97,12 @@ private slots:
     void drag_in_the_main_screen();
     void event_card_data();
     void event_card();
-    void answer_hides_the_card_at_once();
+    void answer_takes_the_card_away_data();
+    void answer_takes_the_card_away();
+    void card_slides_in_and_out_data();
+    void card_slides_in_and_out();
+    void card_turns_back_where_it_is();
+    void rebuild_mid_slide_shows_the_card_in_place();
     void same_event_again_is_built_afresh();
     void red_dots_data();
     void red_dots();
@@ -285,22 +320,148 @@ void TestShopTab::event_card()
         QCOMPARE(avatar->letters(), letters);
 }
 
-void TestShopTab::answer_hides_the_card_at_once()
+void TestShopTab::answer_takes_the_card_away_data()
 {
+    QTest::addColumn<bool>("reduce_motion");
+    QTest::newRow("slides away") << false;
+    QTest::newRow("reduced motion: at once") << true;
+}
+
+void TestShopTab::answer_takes_the_card_away()
+{
+    QFETCH(bool, reduce_motion);
     Fixture f(QStringLiteral("en"));
+    f.services->prefs()->set_reduce_motion(reduce_motion);
+    const ShopTab::Elements& el = f.tab->elements();
+    // The card leaves by sliding away, and takes no second answer on its way.
+    const auto gone_after_answer = [&] {
+        if (!reduce_motion) {
+            QVERIFY(el.event_card->isVisible());
+            QVERIFY(el.event_box->is_moving());
+            QVERIFY(el.event_card->testAttribute(Qt::WA_TransparentForMouseEvents));
+            play(f, RevealBox::SECONDS);
+        }
+        QVERIFY(!el.event_card->isVisible());
+        QVERIFY(!el.event_box->is_moving());
+    };
+
     f.game().cash = 1000;
     f.game().active_event = event_of(QStringLiteral("tahsildar"), 450, QStringLiteral("Inspector"));
     f.refresh();
-    f.tap(f.tab->elements().event_primary);
+    play(f, RevealBox::SECONDS);
+    f.tap(el.event_primary);
     QVERIFY(!f.game().active_event);
     QCOMPARE(f.game().cash, 550.0);
-    QVERIFY(!f.tab->elements().event_card->isVisible());
+    gone_after_answer();
 
     f.game().active_event = event_of(QStringLiteral("veresiye"), 80, QStringLiteral("Regular"), QStringLiteral("Emine"));
     f.refresh();
-    f.tap(f.tab->elements().event_secondary);
+    play(f, RevealBox::SECONDS);
+    QVERIFY(!el.event_card->testAttribute(Qt::WA_TransparentForMouseEvents));
+    f.tap(el.event_secondary);
     QVERIFY(!f.game().active_event);
-    QVERIFY(!f.tab->elements().event_card->isVisible());
+    gone_after_answer();
+}
+
+void TestShopTab::card_slides_in_and_out_data()
+{
+    QTest::addColumn<bool>("reduce_motion");
+    QTest::addColumn<bool>("opening");
+    QTest::newRow("arrives") << false << true;
+    QTest::newRow("goes") << false << false;
+    QTest::newRow("arrives, reduced motion") << true << true;
+    QTest::newRow("goes, reduced motion") << true << false;
+}
+
+void TestShopTab::card_slides_in_and_out()
+{
+    QFETCH(bool, reduce_motion);
+    QFETCH(bool, opening);
+    Fixture f(QStringLiteral("en"));
+    f.services->prefs()->set_reduce_motion(reduce_motion);
+    const ShopTab::Elements& el = f.tab->elements();
+    const int top_without = diorama_top(f);
+    f.game().active_event = event_of(QStringLiteral("veresiye"), 80, QStringLiteral("Regular"), QStringLiteral("Emine"));
+    f.refresh();
+    play(f, RevealBox::SECONDS);
+    const int full = el.event_card->height();
+    const int top_with = diorama_top(f);
+    // The scene stands below the card and the layout's gap.
+    QVERIFY(full > 100);
+    QCOMPARE(el.event_box->height(), full);
+    QVERIFY(top_with > top_without + full);
+
+    f.game().active_event.reset();
+    if (opening) {
+        f.refresh();
+        play(f, RevealBox::SECONDS);
+        QCOMPARE(diorama_top(f), top_without);
+        f.game().active_event =
+            event_of(QStringLiteral("veresiye"), 80, QStringLiteral("Regular"), QStringLiteral("Emine"));
+    }
+    f.refresh();
+    const int start = opening ? top_without : top_with;
+    const int end = opening ? top_with : top_without;
+    if (reduce_motion) {
+        lay_out(f);
+        QCOMPARE(diorama_top(f), end);
+        QVERIFY(!el.event_box->is_moving());
+        return;
+    }
+
+    // Half way in time, more than half way in distance: the move eases out.
+    QVERIFY(el.event_box->is_moving());
+    play(f, RevealBox::SECONDS / 2);
+    const int middle = diorama_top(f);
+    QVERIFY2(std::abs(middle - start) > std::abs(end - start) / 2, qPrintable(QString::number(middle)));
+    QVERIFY(std::abs(middle - end) > 0);
+    play(f, RevealBox::SECONDS / 2);
+    QCOMPARE(diorama_top(f), end);
+    QVERIFY(!el.event_box->is_moving());
+    if (opening)
+        QCOMPARE(el.event_box->height(), full);
+}
+
+void TestShopTab::card_turns_back_where_it_is()
+{
+    Fixture f(QStringLiteral("en"));
+    const ShopTab::Elements& el = f.tab->elements();
+    f.game().active_event = event_of(QStringLiteral("rival"), 300, QStringLiteral("First promo"));
+    f.refresh();
+    play(f, RevealBox::SECONDS);
+    const int full = el.event_box->height();
+
+    // Half gone, a new event arrives: the card comes back from where it is, with the new texts.
+    f.game().active_event.reset();
+    f.refresh();
+    play(f, RevealBox::SECONDS / 2);
+    const int half = el.event_box->height();
+    QVERIFY(half > 0 && half < full);
+    f.game().active_event = event_of(QStringLiteral("rival"), 300, QStringLiteral("Second promo"));
+    f.refresh();
+    play(f, 1.0 / 60.0);
+    QVERIFY(el.event_box->height() >= half);
+    QCOMPARE(el.event_title->text(), QStringLiteral("Second promo"));
+    QVERIFY(!el.event_card->testAttribute(Qt::WA_TransparentForMouseEvents));
+    play(f, RevealBox::SECONDS);
+    QCOMPARE(el.event_box->height(), full);
+    QVERIFY(!el.event_box->is_moving());
+}
+
+void TestShopTab::rebuild_mid_slide_shows_the_card_in_place()
+{
+    Fixture f(QStringLiteral("en"));
+    f.game().active_event = event_of(QStringLiteral("rival"), 300, QStringLiteral("Promo"));
+    f.refresh();
+    play(f, RevealBox::SECONDS / 3);
+    QVERIFY(f.tab->elements().event_box->is_moving());
+
+    // A change of language rebuilds the tab: the new card stands at once, without sliding in again.
+    f.tab->refresh_full();
+    lay_out(f);
+    QVERIFY(!f.tab->elements().event_box->is_moving());
+    QCOMPARE(f.tab->elements().event_box->reveal(), 1.0);
+    QVERIFY(f.tab->elements().event_card->isVisible());
 }
 
 void TestShopTab::same_event_again_is_built_afresh()
@@ -309,6 +470,7 @@ void TestShopTab::same_event_again_is_built_afresh()
     f.game().cash = 1000;
     f.game().active_event = event_of(QStringLiteral("rival"), 300, QStringLiteral("First promo"));
     f.refresh();
+    play(f, RevealBox::SECONDS);
     const QWidget* first_avatar = f.tab->elements().event_avatar;
 
     // While the same event waits, the card is left alone.
@@ -316,6 +478,7 @@ void TestShopTab::same_event_again_is_built_afresh()
     QCOMPARE(f.tab->elements().event_avatar, first_avatar);
 
     f.tap(f.tab->elements().event_secondary);
+    play(f, RevealBox::SECONDS);
     QVERIFY(!f.tab->elements().event_card->isVisible());
     f.game().active_event = event_of(QStringLiteral("rival"), 300, QStringLiteral("Second promo"));
     f.refresh();

@@ -164,6 +164,9 @@ signals:
     void event_resolved(const QString& result_text);
     void gossip_added(const QString& text);
     void title_upgraded(const TitleDef& title_data);
+    // An upgrade passed a 25th level; a new branch opened (and is the current one).
+    void milestone_reached(const QString& upgrade_id, int level);
+    void branch_opened(const QString& branch_id);
     void offline_earnings_ready(qint64 seconds, double amount);
     void toast_requested(const QString& msg, bool is_error);
 

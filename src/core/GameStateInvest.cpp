@@ -85,6 +85,8 @@ bool GameState::buy_upgrade(const QString& branch_id, const QString& upgrade_id,
         play("upgrade");
     }
     changed_and_saved();
+    if (milestones > 0)
+        emit milestone_reached(upgrade_id, new_level - new_level % kMilestoneLevels);
     return true;
 }
 
@@ -181,6 +183,7 @@ bool GameState::unlock_branch(const QString& branch_id)
     add_gossip(message);
     play("gift");
     changed_and_saved();
+    emit branch_opened(branch_id);
     return true;
 }
 

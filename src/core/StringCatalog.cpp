@@ -31,6 +31,9 @@ const StringRow kRows[] = {
     {"hud_customers", "Müşteri", "Guests"},
     {"hud_per_min", "{val}/dk", "{val}/min"},
     {"hud_per_sec", "{val}/sn", "{val}/s"},
+    {"hud_popularity_tip", "Popülerlik müşteri çeker; ucuz fiyat, tabela ve ışıklar onu yükseltir.", "Popularity draws guests; low prices, signs and lights raise it."},
+    {"hud_congestion_tip", "Kasaların ne kadar dolu olduğu; %130'u geçerse kazancın dörtte biri kaçar.", "How full your registers are; above 130% a quarter of the takings is lost."},
+    {"hud_customers_tip", "Dükkanına her dakika gelen müşteri sayısı.", "How many guests come to your shop each minute."},
     {"hud_level", "Sv. {lvl}", "Lv. {lvl}"},
     {"hud_golden_apples", "Altın Elma", "Golden Apple"},
 
@@ -106,6 +109,7 @@ const StringRow kRows[] = {
     {"upgrades_effect", "+{val}/sn temel gelir", "+{val}/s base income"},
     {"upgrades_max_level_reached", "Maksimum seviye!", "Max level reached!"},
     {"upgrades_insufficient", "Yetersiz bakiye!", "Not enough cash!"},
+    {"fx_milestone", "Kilometre taşı! ×2 gelir", "Milestone! ×2 income"},
     {"upgrades_milestone_hit", "Kilometre taşı! ×2 gelir ve +{apples} Altın Elma!", "Milestone! ×2 income & +{apples} Golden Apples!"},
 
     // Store tab
@@ -158,6 +162,7 @@ const StringRow kRows[] = {
     {"branches_req_pop", "Gerekli Popülerlik: {pop}", "Req. Popularity: {pop}"},
     {"branches_mult", "Gelir Çarpanı: ×{mult}", "Income Mult: ×{mult}"},
     {"branches_unlocked", "Yeni şube açıldı: {name}!", "New branch unlocked: {name}!"},
+    {"fx_branch_opened", "{name} açıldı!", "{name} is open!"},
 
     // Online hall tab, visit dialog and online toasts
     {"hal_title", "Online Hal", "Online Market"},
@@ -253,6 +258,7 @@ const StringRow kRows[] = {
 
     // Title promotion toast and gossip line
     {"modal_title_up", "Yeni Unvan: {name}! (+%{bonus} gelir)", "New Title: {name}! (+{bonus}% income)"},
+    {"fx_new_title", "Yeni unvan: {name}", "New title: {name}"},
 
     // Save failure toast
     {"toast_save_disk_full", "Kaydedilemedi: disk dolu", "Could not save: the disk is full"},

@@ -7,6 +7,7 @@
 #include "core/OnlineManager.h"
 #include "core/ThemeManager.h"
 #include "ui/kit/AwningStrip.h"
+#include "ui/screens/FxLayer.h"
 #include "ui/screens/HudPanel.h"
 #include "ui/screens/Modals.h"
 #include "ui/screens/NavBar.h"
@@ -120,6 +121,8 @@ void MainUI::build()
     toast_ = new Toast(ui_, this);
     modals_ = new Modals(ui_, this);
     modals_->hide();
+    connect(modals_, &Modals::burst_requested, this, &MainUI::send_burst);
+    fx_ = new FxLayer(ui_, *hud_, this);
 }
 
 void MainUI::subscribe()
@@ -176,6 +179,7 @@ TabScreen* MainUI::ensure_tab(int index)
             open_modal(id, payload);
         });
         connect(screen, &TabScreen::switch_tab, this, &MainUI::switch_tab);
+        connect(screen, &TabScreen::burst_requested, this, &MainUI::send_burst);
         stale_[index] = false;
     } else if (stale_[index]) {
         stale_[index] = false;
@@ -255,6 +259,14 @@ void MainUI::rebuild_all_text()
 
 void MainUI::process_frame(double delta) { toast_->advance(delta); }
 
+void MainUI::send_burst(const QPoint& from, BurstKind kind)
+{
+    // A reward's cash counts up in the header however small it is.
+    if (kind == BurstKind::Coins)
+        hud_->count_up_reward();
+    fx_->burst(from, kind);
+}
+
 void MainUI::on_offline_earnings(qint64 seconds, double amount)
 {
     // Skipped earnings stay pending in the game state until the offline modal's OK clears them.
@@ -291,6 +303,7 @@ void MainUI::relayout()
     toast_->setGeometry((w - toast_w) / 2, STYLE.toast_top, toast_w, toast_h);
 
     modals_->setGeometry(rect());
+    fx_->setGeometry(rect());
 }
 
 bool MainUI::event(QEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/UiServices.h"
+#include "ui/screens/BurstKind.h"
 #include "ui/screens/modals/ModalId.h"
 
 #include <QColor>
@@ -12,6 +13,7 @@
 #include <functional>
 
 class AwningStrip;
+class FxLayer;
 class QBoxLayout;
 class HudPanel;
 class Modals;
@@ -62,6 +64,7 @@ public:
     NavBar* nav_bar() const { return nav_; }
     Toast* toast() const { return toast_; }
     Modals* modals() const { return modals_; }
+    FxLayer* fx() const { return fx_; }
     QScrollArea* scroll_area() const { return scroll_; }
 
 protected:
@@ -76,6 +79,7 @@ private:
     void start();
     void relayout();
     void on_offline_earnings(qint64 seconds, double amount);
+    void send_burst(const QPoint& from, BurstKind kind);
 
     const UiServices ui_;
     QString screenshot_dir_;
@@ -93,5 +97,6 @@ private:
     NavBar* nav_ = nullptr;
     Toast* toast_ = nullptr;
     Modals* modals_ = nullptr;
+    FxLayer* fx_ = nullptr;
     ScreenshotTour* tour_ = nullptr;
 };

@@ -179,7 +179,14 @@ QWidget* BranchesTab::build_card(const BranchDef& row, Card& card)
     card.button->setObjectName(QStringLiteral("branch_button_") + row.id);
     card.button->setMinimumSize(STYLE.button_min);
     card.button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
-    connect(card.button, &QAbstractButton::clicked, this, [this, id = row.id] { branch_action(id); });
+    connect(card.button, &QAbstractButton::clicked, this, [this, id = row.id, button = card.button] {
+        const QPoint from = burst_origin(button);
+        const BranchState* branch = ui_.game ? ui_.game->find_branch(id) : nullptr;
+        const bool locked = branch && !branch->unlocked;
+        branch_action(id);
+        if (locked && branch->unlocked)
+            emit burst_requested(from, BurstKind::Coins);
+    });
     top->addWidget(card.button, 0, Qt::AlignVCenter);
     column->addLayout(top);
 

@@ -1,6 +1,8 @@
 #include "ui/screens/HudPanel.h"
 
+#include "core/FrameDriver.h"
 #include "core/GameState.h"
+#include "core/Preferences.h"
 #include "ui/kit/ColorMath.h"
 #include "ui/kit/DesignColors.h"
 #include "ui/kit/UIHelpers.h"
@@ -10,6 +12,9 @@
 #include "ui/kit/UiLabel.h"
 
 #include <QBoxLayout>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +80,9 @@ struct HudStyle {
     int settings_icon = 18;
     double hover_lighten = 0.08;
     double pressed_darken = 0.12;
+
+    // A finger that moves further than this is scrolling or sliding off, not holding.
+    int long_press_slop = 12;
 };
 const HudStyle STYLE;
 
@@ -154,6 +162,9 @@ HudPanel::HudPanel(const UiServices& ui, QWidget* parent) : RoundedPanel(header_
 
 void HudPanel::rebuild()
 {
+    // The held card goes with the old form.
+    pressed_card_ = nullptr;
+    update_listening();
     set_look(header_look(ui_));
     UIHelpers::clear_children(full_form_);
     UIHelpers::clear_children(compact_form_);
@@ -209,7 +220,8 @@ void HudPanel::build_full()
 
     // Cash row: coin, cash taking the free width, rate pill.
     QHBoxLayout* cash_row = UIHelpers::bare_row(8);
-    cash_row->addWidget(fixed_icon(QStringLiteral("coin"), STYLE.coin_size, STYLE.gold, STYLE.lira_sign));
+    full_.coin = fixed_icon(QStringLiteral("coin"), STYLE.coin_size, STYLE.gold, STYLE.lira_sign);
+    cash_row->addWidget(full_.coin);
     full_.cash = UIHelpers::make_label(QString(), STYLE.cash_size, Qt::white, true);
     full_.cash->set_elide_mode(Qt::ElideRight);
     cash_row->addWidget(full_.cash, 1);
@@ -218,10 +230,14 @@ void HudPanel::build_full()
 
     // Stats row: three cards of equal width, caption over value.
     QHBoxLayout* stats = UIHelpers::bare_row(8);
-    auto add_card = [&](const char* caption_key, UiLabel*& value, QLayout* extra) {
+    auto add_card = [&](size_t index, const char* caption_key, const char* tip_key, UiLabel*& value, QLayout* extra) {
         RoundedPanel* card = UIHelpers::make_solid_panel(header_sub(ui_), STYLE.card_radius, STYLE.card_pad_h,
                                                          STYLE.card_pad_v);
         card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // The desktop shows the sentence on hover; a finger held on the card shows it too.
+        card->setToolTip(ui_.text(tip_key));
+        card->installEventFilter(this);
+        full_.stat_cards[index] = card;
         QVBoxLayout* column = card->make_column(2);
         UiLabel* caption = UIHelpers::make_label(ui_.text(caption_key), STYLE.caption_size,
                                                  with_alpha(Qt::white, STYLE.stat_caption_opacity));
@@ -243,9 +259,9 @@ void HudPanel::build_full()
         full_.stars.append(star);
         star_row->addWidget(star);
     }
-    add_card("hud_popularity", full_.popularity, star_row);
-    add_card("hud_congestion", full_.congestion, nullptr);
-    add_card("hud_customers", full_.customers, nullptr);
+    add_card(0, "hud_popularity", "hud_popularity_tip", full_.popularity, star_row);
+    add_card(1, "hud_congestion", "hud_congestion_tip", full_.congestion, nullptr);
+    add_card(2, "hud_customers", "hud_customers_tip", full_.customers, nullptr);
     layout->addLayout(stats);
 }
 
@@ -259,7 +275,8 @@ void HudPanel::build_compact()
     block->addWidget(UIHelpers::make_label(ui_.text("hud_cash"), STYLE.caption_size,
                                            with_alpha(Qt::white, STYLE.cash_caption_opacity)));
     QHBoxLayout* amount = UIHelpers::bare_row(6);
-    amount->addWidget(fixed_icon(QStringLiteral("coin"), STYLE.compact_coin, STYLE.gold, STYLE.lira_sign));
+    compact_refs_.coin = fixed_icon(QStringLiteral("coin"), STYLE.compact_coin, STYLE.gold, STYLE.lira_sign);
+    amount->addWidget(compact_refs_.coin);
     compact_refs_.cash = UIHelpers::make_label(QString(), STYLE.compact_cash, Qt::white, true);
     compact_refs_.cash->set_elide_mode(Qt::ElideRight);
     amount->addWidget(compact_refs_.cash, 1);
@@ -338,7 +355,6 @@ void HudPanel::refresh()
     if (!game)
         return;
 
-    const QString cash = ui_.money(game->cash);
     const QString rate = rate_text(ui_, game->get_total_net_rate());
     const QString apples = QString::number(game->golden_apples);
 
@@ -346,14 +362,13 @@ void HudPanel::refresh()
     full_.shop_name->setText(game->shop_name);
     full_.day->setText(ui_.text("hud_day", {{QStringLiteral("day"), game->day_count}}));
     full_.title->setText(ui_.name(game->get_current_title()));
-    full_.cash->setText(cash);
     full_.rate->setText(rate);
     full_.apples->setText(apples);
 
     // Compact form.
-    compact_refs_.cash->setText(cash);
     compact_refs_.rate->setText(rate);
     compact_refs_.apples->setText(apples);
+    show_cash(*game);
 
     show_metrics(game->get_price_metrics());
 }
@@ -368,4 +383,166 @@ void HudPanel::show_metrics(const PriceMetrics& metrics)
     full_.congestion->set_color(metrics.congestion_pct > 100 ? STYLE.coral : QColor(Qt::white));
     full_.customers->setText(
         ui_.text("hud_per_min", {{QStringLiteral("val"), qlonglong(std::lround(metrics.customers_per_min))}}));
+}
+
+// ---- Cash count-up -------------------------------------------------------------------------
+
+double HudPanel::counted_cash(double from, double to, double t)
+{
+    if (!(t < COUNT_SECONDS))
+        return to;
+    const double u = std::max(0.0, t) / COUNT_SECONDS;
+    // Cubic ease-out: most of the rise at once, settling on the amount.
+    const double eased = 1.0 - std::pow(1.0 - u, 3);
+    return from + (to - from) * eased;
+}
+
+bool HudPanel::is_jump(double rise, double rate)
+{
+    // The income of one refresh is at most a second and a tick of it (a late frame); a rise of
+    // more than a second and a half of income came from somewhere else.
+    return rise > std::max(1.0, std::abs(rate) * 1.5);
+}
+
+bool HudPanel::motion_allowed() const { return ui_.frames && !(ui_.prefs && ui_.prefs->reduce_motion()); }
+
+double HudPanel::shown_cash() const
+{
+    if (counting_)
+        return counted_cash(count_from_, count_to_, count_elapsed_);
+    return cash_.value_or(0.0);
+}
+
+void HudPanel::show_cash(const GameState& game)
+{
+    const double cash = game.cash;
+    if (cash_ && cash > *cash_) {
+        rise_from_ = shown_cash();
+        rise_to_ = cash;
+        rise_frame_ = ui_.frames ? ui_.frames->frame_count() : 0;
+    }
+    if (counting_) {
+        // Income during the count-up joins it; a purchase ends it on the new amount.
+        if (cash < count_to_ || !motion_allowed())
+            stop_count();
+        else
+            count_to_ = cash;
+    } else if (cash_ && motion_allowed() && is_jump(cash - *cash_, game.get_total_net_rate())) {
+        start_count(*cash_, cash);
+    }
+    cash_ = cash;
+    set_cash_text(shown_cash());
+}
+
+void HudPanel::count_up_reward()
+{
+    const GameState* game = ui_.game;
+    if (counting_ || !game || !cash_ || !motion_allowed())
+        return;
+    if (rise_to_ == game->cash && rise_to_ > rise_from_ && rise_frame_ == ui_.frames->frame_count()) {
+        start_count(rise_from_, rise_to_);
+        set_cash_text(shown_cash());
+    }
+}
+
+void HudPanel::start_count(double from, double to)
+{
+    counting_ = true;
+    count_from_ = from;
+    count_to_ = to;
+    count_elapsed_ = 0;
+    update_listening();
+}
+
+void HudPanel::stop_count()
+{
+    counting_ = false;
+    update_listening();
+}
+
+void HudPanel::set_cash_text(double amount)
+{
+    const QString text = ui_.money(amount);
+    full_.cash->setText(text);
+    compact_refs_.cash->setText(text);
+}
+
+// ---- Frames --------------------------------------------------------------------------------
+
+void HudPanel::update_listening()
+{
+    const bool wanted = ui_.frames && (counting_ || pressed_card_);
+    if (wanted == bool(frame_connection_))
+        return;
+    if (wanted) {
+        frame_connection_ = connect(ui_.frames, &FrameDriver::frame, this, &HudPanel::advance);
+    } else {
+        disconnect(frame_connection_);
+        frame_connection_ = {};
+    }
+}
+
+void HudPanel::advance(double delta)
+{
+    delta = std::max(0.0, delta);
+    if (counting_) {
+        count_elapsed_ += delta;
+        if (count_elapsed_ >= COUNT_SECONDS)
+            counting_ = false;
+        set_cash_text(counting_ ? shown_cash() : cash_.value_or(0.0));
+    }
+    if (pressed_card_) {
+        press_elapsed_ += delta;
+        if (press_elapsed_ >= LONG_PRESS_SECONDS) {
+            QWidget* card = pressed_card_;
+            pressed_card_ = nullptr;
+            const QRect body = card->rect();
+            QToolTip::showText(card->mapToGlobal(QPoint(body.center().x(), body.bottom())), card->toolTip(), card);
+        }
+    }
+    update_listening();
+}
+
+// ---- Long press ----------------------------------------------------------------------------
+
+bool HudPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // The panel also watches its own children for their masks.
+    const auto& cards = full_.stat_cards;
+    if (std::find(cards.begin(), cards.end(), watched) == cards.end())
+        return RoundedPanel::eventFilter(watched, event);
+    auto* card = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        pressed_card_ = card;
+        press_elapsed_ = 0;
+        press_at_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+        update_listening();
+        break;
+    case QEvent::MouseMove:
+        if (pressed_card_ == card
+            && (static_cast<QMouseEvent*>(event)->position().toPoint() - press_at_).manhattanLength()
+                   > STYLE.long_press_slop) {
+            pressed_card_ = nullptr;
+            update_listening();
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::Hide:
+        if (pressed_card_ == card) {
+            pressed_card_ = nullptr;
+            update_listening();
+        }
+        break;
+    default:
+        break;
+    }
+    return RoundedPanel::eventFilter(watched, event);
+}
+
+QWidget* HudPanel::burst_target(BurstKind kind) const
+{
+    if (kind == BurstKind::Apples)
+        return compact_ ? static_cast<QWidget*>(compact_refs_.apple_pill) : full_.apple_pill;
+    return compact_ ? compact_refs_.coin : full_.coin;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/UiServices.h"
+#include "ui/screens/BurstKind.h"
 #include "ui/screens/modals/ModalId.h"
 
 #include <QList>
@@ -46,6 +47,8 @@ public:
 
 signals:
     void modal_closed();
+    // A dialog's claim sends coins or apples to the header; `from` in global coordinates.
+    void burst_requested(const QPoint& from, BurstKind kind);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

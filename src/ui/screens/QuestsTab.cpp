@@ -259,9 +259,12 @@ QWidget* QuestsTab::build_quest_card(const DailyQuest& quest)
                                              ready ? STYLE.dark_text : QColor(Qt::white), STYLE.claim_font);
     claim->setFixedWidth(STYLE.claim_width);
     claim->setEnabled(ready);
-    connect(claim, &QAbstractButton::clicked, this, [this, id = quest.id] {
-        if (GameState* state = ui_.game)
-            state->claim_quest(id);
+    connect(claim, &QAbstractButton::clicked, this, [this, id = quest.id, claim] {
+        const QPoint from = burst_origin(claim);
+        if (GameState* state = ui_.game; state && state->claim_quest(id)) {
+            emit burst_requested(from, BurstKind::Coins);
+            emit burst_requested(from, BurstKind::Apples);
+        }
         // The claim changed the quest's signature: this rebuilds the list unless the state
         // notification already did.
         refresh_dynamic();

@@ -13,6 +13,7 @@
 #include "ui/kit/UiButton.h"
 #include "ui/kit/UiIcon.h"
 #include "ui/kit/UiLabel.h"
+#include "ui/screens/RevealBox.h"
 #include "ui/screens/ShopRules.h"
 #include "visuals/ShopDiorama.h"
 
@@ -209,8 +210,10 @@ void ShopTab::refresh_full()
     // A drag cut short by the rebuild leaves its step applied; the autosave keeps it.
     dragging_ = false;
     el_.event_avatar = nullptr;
+    rebuilding_ = true;
     build();
     refresh_dynamic();
+    rebuilding_ = false;
 }
 
 void ShopTab::build()
@@ -325,8 +328,8 @@ QWidget* ShopTab::build_event_card()
         refresh_dynamic();
     });
     column->addLayout(answers);
-    el_.event_card->hide();
-    return el_.event_card;
+    el_.event_box = new RevealBox(ui_, el_.event_card, STYLE.tab_gap);
+    return el_.event_box;
 }
 
 QWidget* ShopTab::build_diorama_card()
@@ -580,12 +583,13 @@ void ShopTab::refresh_dynamic()
 
 void ShopTab::refresh_event(const GameState& game)
 {
+    // The card slides in and out; the scene, the slider and the shortcuts follow it.
     if (!game.active_event) {
-        el_.event_card->hide();
+        el_.event_box->set_open(false, rebuilding_);
         event_signature_.clear();
         return;
     }
-    el_.event_card->show();
+    el_.event_box->set_open(true, rebuilding_);
     const QString signature = ShopRules::event_signature(game.active_event);
     if (signature == event_signature_)
         return;

@@ -11,6 +11,7 @@
 class GameState;
 class KnobSlider;
 class PriceGradientBar;
+class RevealBox;
 class RoundedPanel;
 class ShopDiorama;
 class UiButton;
@@ -49,6 +50,8 @@ public:
         RoundedPanel* announcement_card = nullptr;
         UiLabel* announcement_label = nullptr;
         RoundedPanel* event_card = nullptr;
+        // Holds the card and moves what lies below it as the card comes and goes.
+        RevealBox* event_box = nullptr;
         // Made for each new event; none before the first.
         QWidget* event_avatar = nullptr;
         UiLabel* event_title = nullptr;
@@ -94,6 +97,8 @@ private:
     QString diorama_branch_;
     QString event_signature_;
     bool dragging_ = false;
+    // A rebuild shows the waiting event's card as it was, without moving it in again.
+    bool rebuilding_ = false;
 
     QImage knob_;
     QWidget* event_avatar_slot_ = nullptr;

@@ -145,8 +145,11 @@ QWidget* StaffTab::build_morale_card()
     tea_ = UIHelpers::make_button(ui_, QString(), ui_.color(Palette::AccentGreen), Qt::white, STYLE.tea_font);
     tea_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(tea_, &QAbstractButton::clicked, this, [this] {
-        if (GameState* game = ui_.game)
-            game->treat_staff_morale(game->current_branch_id, game->daily_free_tea_left <= 0);
+        const QPoint from = burst_origin(tea_);
+        GameState* game = ui_.game;
+        const bool apples = game && game->daily_free_tea_left <= 0;
+        if (game && game->treat_staff_morale(game->current_branch_id, apples))
+            emit burst_requested(from, apples ? BurstKind::Apples : BurstKind::Coins);
         refresh_dynamic();
     });
     info->addWidget(tea_);
@@ -193,9 +196,10 @@ QWidget* StaffTab::build_card(const StaffDef& row, Card& card)
     card.button = UiTwoLineButton::make(ui_, ui_.color(Palette::AccentGreen), Qt::white, STYLE.button_top_font,
                                         STYLE.button_bottom_font);
     card.button->setFixedWidth(STYLE.button_width);
-    connect(card.button, &QAbstractButton::clicked, this, [this, id = row.id] {
-        if (GameState* game = ui_.game)
-            game->hire_or_upgrade_staff(game->current_branch_id, id);
+    connect(card.button, &QAbstractButton::clicked, this, [this, id = row.id, button = card.button] {
+        const QPoint from = burst_origin(button);
+        if (GameState* game = ui_.game; game && game->hire_or_upgrade_staff(game->current_branch_id, id))
+            emit burst_requested(from, BurstKind::Coins);
         refresh_dynamic();
     });
     body->addWidget(card.button, 0, Qt::AlignVCenter);

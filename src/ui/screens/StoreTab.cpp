@@ -202,9 +202,10 @@ QWidget* StoreTab::build_boost_card(const Boost& boost)
     // The price reads in apples ("Elma") in both languages. Always pressable: the game refuses
     // with its own toast when apples are short.
     UiButton* buy = card_button(ui_, price_text(boost.price(), QStringLiteral("Elma")), STYLE.gold, STYLE.dark_text);
-    connect(buy, &QAbstractButton::clicked, this, [this, id = QString::fromLatin1(boost.id)] {
-        if (GameState* game = ui_.game)
-            game->buy_apple_boost(id);
+    connect(buy, &QAbstractButton::clicked, this, [this, id = QString::fromLatin1(boost.id), buy] {
+        const QPoint from = burst_origin(buy);
+        if (GameState* game = ui_.game; game && game->buy_apple_boost(id))
+            emit burst_requested(from, BurstKind::Apples);
         refresh_dynamic();
     });
     body->addWidget(buy, 0, Qt::AlignVCenter);
@@ -246,9 +247,13 @@ QWidget* StoreTab::build_cosmetic_card(const CosmeticDef& row, Card& card)
     // Buying also equips; an owned item is only equipped.
     card.button = new UiButton(QString(), price_looks_, STYLE.button_font);
     card.button->setFixedWidth(STYLE.button_width);
-    connect(card.button, &QAbstractButton::clicked, this, [this, id = row.id] {
-        if (GameState* game = ui_.game)
-            game->buy_or_equip_cosmetic(id);
+    connect(card.button, &QAbstractButton::clicked, this, [this, id = row.id, button = card.button] {
+        const QPoint from = burst_origin(button);
+        GameState* game = ui_.game;
+        // Equipping an item already owned costs nothing: only a purchase sends apples.
+        const bool buying = game && !game->owned_cosmetics.contains(id);
+        if (game && game->buy_or_equip_cosmetic(id) && buying)
+            emit burst_requested(from, BurstKind::Apples);
         refresh_dynamic();
     });
     body->addWidget(card.button, 0, Qt::AlignVCenter);

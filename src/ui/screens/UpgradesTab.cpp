@@ -214,9 +214,10 @@ QWidget* UpgradesTab::build_card(const UpgradeDef& row, Card& card)
     card.buy = UiTwoLineButton::make(ui_, ui_.color(Palette::AccentGreen), Qt::white, STYLE.buy_top_font,
                                      STYLE.buy_bottom_font);
     card.buy->setFixedWidth(STYLE.buy_width);
-    connect(card.buy, &QAbstractButton::clicked, this, [this, id = row.id] {
-        if (GameState* game = ui_.game)
-            game->buy_upgrade(game->current_branch_id, id, batch_);
+    connect(card.buy, &QAbstractButton::clicked, this, [this, id = row.id, buy = card.buy] {
+        const QPoint from = burst_origin(buy);
+        if (GameState* game = ui_.game; game && game->buy_upgrade(game->current_branch_id, id, batch_))
+            emit burst_requested(from, BurstKind::Coins);
         refresh_dynamic();
     });
     body->addWidget(card.buy, 0, Qt::AlignVCenter);

@@ -70,9 +70,9 @@ void AlbumModal::build(QVBoxLayout* column)
             UiButton* claim =
                 UIHelpers::make_button(ui_, apples, DesignColors::GOLD, DesignColors::INK, STYLE.cell_button_font,
                                        STYLE.claim_radius, STYLE.claim_pad_h, STYLE.claim_pad_v);
-            connect(claim, &QAbstractButton::clicked, this, [this, day] {
-                if (GameState* state = ui_.game)
-                    state->claim_album_day(day);
+            connect(claim, &QAbstractButton::clicked, this, [this, claim, day] {
+                if (GameState* state = ui_.game; state && state->claim_album_day(day))
+                    burst(claim, BurstKind::Apples);
                 open(ModalId::Album);
             });
             cell_column->addWidget(claim, 0, Qt::AlignHCenter);

@@ -62,9 +62,9 @@ void FestivalModal::build(QVBoxLayout* column)
 
     // ---- Actions ----
     UiButton* sell = wide_button(ui_.text("modal_festival_sell", {{"val", ui_.money(sale)}}), STYLE.red, Qt::white);
-    connect(sell, &QAbstractButton::clicked, this, [this] {
-        if (GameState* state = ui_.game)
-            state->festival_tap_sell();
+    connect(sell, &QAbstractButton::clicked, this, [this, sell] {
+        if (GameState* state = ui_.game; state && state->festival_tap_sell() > 0)
+            burst(sell, BurstKind::Coins);
         open(ModalId::Festival);
     });
     column->addWidget(sell);
@@ -73,9 +73,9 @@ void FestivalModal::build(QVBoxLayout* column)
     UiButton* upgrade = wide_button(ui_.text("modal_festival_upgrade", {{"cost", ui_.money(cost)}}),
                                     ui_.color(Palette::AccentGold), DesignColors::INK);
     upgrade->setEnabled(game->cash >= cost);
-    connect(upgrade, &QAbstractButton::clicked, this, [this] {
-        if (GameState* state = ui_.game)
-            state->festival_upgrade_stall();
+    connect(upgrade, &QAbstractButton::clicked, this, [this, upgrade] {
+        if (GameState* state = ui_.game; state && state->festival_upgrade_stall())
+            burst(upgrade, BurstKind::Coins);
         open(ModalId::Festival);
     });
     column->addWidget(upgrade);

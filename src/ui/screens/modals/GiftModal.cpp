@@ -64,9 +64,11 @@ void GiftModal::build(QVBoxLayout* column)
         UiButton* button = wide_button(text, bg, fg);
         // Equal shares of the row whatever the texts.
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        connect(button, &QAbstractButton::clicked, this, [this, doubled] {
-            if (GameState* state = ui_.game)
-                state->claim_daily_gift(doubled);
+        connect(button, &QAbstractButton::clicked, this, [this, button, doubled] {
+            if (GameState* state = ui_.game; state && state->claim_daily_gift(doubled).ok) {
+                burst(button, BurstKind::Coins);
+                burst(button, BurstKind::Apples);
+            }
             close();
         });
         buttons->addWidget(button, 1);

@@ -81,3 +81,8 @@ void ModalContent::close() { host_.close_modal(); }
 void ModalContent::open(ModalId id) { host_.open_modal(id); }
 
 void ModalContent::fit() { host_.fit_modal(); }
+
+void ModalContent::burst(const QWidget* control, BurstKind kind)
+{
+    emit host_.burst_requested(burst_origin(control), kind);
+}

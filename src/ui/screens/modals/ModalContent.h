@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/UiServices.h"
+#include "ui/screens/BurstKind.h"
 #include "ui/screens/modals/ModalId.h"
 
 #include <QObject>
@@ -43,6 +44,8 @@ protected:
     void open(ModalId id);
     // Fits the card to content that changed its size.
     void fit();
+    // Coins or apples from `control` to the header, after a claim; before a close or an opening.
+    void burst(const QWidget* control, BurstKind kind);
 
     const UiServices ui_;
     const QVariantMap payload_;

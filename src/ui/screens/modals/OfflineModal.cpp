@@ -51,12 +51,13 @@ void OfflineModal::build(QVBoxLayout* column)
 
     // Only OK marks the earnings as seen; "×" and the backdrop leave them pending.
     UiButton* ok = wide_button(ui_.text("action_ok"), ui_.color(Palette::AccentGreen), Qt::white, STYLE.ok_font);
-    connect(ok, &QAbstractButton::clicked, this, [this] {
+    connect(ok, &QAbstractButton::clicked, this, [this, ok] {
         if (GameState* state = ui_.game) {
             state->pending_offline_seconds = 0;
             state->pending_offline_amount = 0;
         }
         ui_.play(QStringLiteral("coin"));
+        burst(ok, BurstKind::Coins);
         close();
     });
     column->addWidget(ok);

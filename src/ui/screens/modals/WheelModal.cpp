@@ -1,6 +1,7 @@
 #include "ui/screens/modals/WheelModal.h"
 
 #include "core/GameState.h"
+#include "core/WheelPrizes.h"
 #include "ui/kit/DesignColors.h"
 #include "ui/kit/LuckyWheelCanvas.h"
 #include "ui/kit/UiButton.h"
@@ -84,6 +85,11 @@ void WheelModal::start_spin()
     elapsed_ = 0;
     target_ = -PI / 2.0 - (result.index + 0.5) * step + STYLE.spin_turns * 2.0 * PI;
     prize_label_ = result.prize_label;
+    const QList<WheelPrize>& prizes = WheelPrize::table();
+    const auto prize =
+        std::find_if(prizes.begin(), prizes.end(), [&](const WheelPrize& p) { return p.index == result.index; });
+    const bool apples = prize != prizes.end() && prize->kind == WheelPrize::Kind::Apples;
+    prize_burst_ = apples ? BurstKind::Apples : BurstKind::Coins;
 }
 
 void WheelModal::advance_spin(double delta)
@@ -99,4 +105,6 @@ void WheelModal::advance_spin(double delta)
     result_->setText(ui_.text("modal_wheel_won", {{"prize", prize_label_}}));
     button_->setText(ui_.text("modal_wheel_done"));
     fit();
+    // The prize flies to the header once the wheel shows it.
+    burst(wheel_, prize_burst_);
 }

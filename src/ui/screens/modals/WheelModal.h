@@ -32,4 +32,5 @@ private:
     double elapsed_ = 0;
     double target_ = 0; // the angle the wheel settles at
     QString prize_label_;
+    BurstKind prize_burst_ = BurstKind::Coins;
 };
