@@ -17,6 +17,7 @@ class TestClockJumps : public QObject {
 private slots:
     void frames_stay_sane_data();
     void frames_stay_sane();
+    void frames_by_hand_before_any_start();
     void frames_keep_the_beat_data();
     void frames_keep_the_beat();
     void the_21st_frame_is_at_the_splash_hand_over();
@@ -84,6 +85,24 @@ void TestClockJumps::frames_stay_sane()
     QCOMPARE(gaps.count(), away.size());
     for (qsizetype i = 0; i < away.size(); ++i)
         QCOMPARE(gaps.at(i).at(0).toLongLong(), away[i]);
+}
+
+void TestClockJumps::frames_by_hand_before_any_start()
+{
+    // Tests and tools hand out frames without starting the driver; the clock's days since boot are
+    // no time away from the game.
+    ManualClock clock;
+    clock.advance(3 * DAY);
+    FrameDriver frames(nullptr, clock.source());
+    QSignalSpy handed(&frames, &FrameDriver::frame);
+    QSignalSpy gaps(&frames, &FrameDriver::away);
+    frames.tick();
+    clock.advance(0.016);
+    frames.tick();
+    QCOMPARE(gaps.count(), 0);
+    QCOMPARE(handed.count(), 2);
+    QCOMPARE(handed.at(0).at(0).toDouble(), FrameDriver::MAX_FRAME_SECONDS);
+    QCOMPARE(handed.at(1).at(0).toDouble(), 0.016);
 }
 
 void TestClockJumps::frames_keep_the_beat_data()

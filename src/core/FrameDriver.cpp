@@ -23,12 +23,14 @@ FrameDriver::SteadyClock monotonic_clock()
 #ifdef Q_OS_LINUX
     // The plain monotonic clock stands still while the machine sleeps, so a night in a closed
     // laptop would look like one short frame and earn nothing.
-    timespec probe{};
-    if (clock_gettime(CLOCK_BOOTTIME, &probe) == 0) {
-        return [] {
+    // Counted from the driver's creation, as the portable clock below is.
+    timespec origin{};
+    if (clock_gettime(CLOCK_BOOTTIME, &origin) == 0) {
+        const qint64 origin_ns = qint64(origin.tv_sec) * kNsPerS + origin.tv_nsec;
+        return [origin_ns] {
             timespec now{};
             clock_gettime(CLOCK_BOOTTIME, &now);
-            return qint64(now.tv_sec) * kNsPerS + now.tv_nsec;
+            return qint64(now.tv_sec) * kNsPerS + now.tv_nsec - origin_ns;
         };
     }
 #endif
@@ -69,6 +71,7 @@ FrameDriver::~FrameDriver()
 void FrameDriver::start()
 {
     last_ns_ = clock_();
+    measured_ = true;
     next_beat_ns_ = last_ns_;
     running_ = true;
     wait_for_next_beat(last_ns_);
@@ -92,9 +95,11 @@ void FrameDriver::tick()
     // next frames are of normal length again: nothing waits for the clock to catch up.
     const qint64 now = clock_();
     const qint64 gap = now - last_ns_;
-    const bool away_gap = gap > kAwayNs;
+    // Before the first start or frame there is nothing to be away from.
+    const bool away_gap = measured_ && gap > kAwayNs;
     const qint64 elapsed = away_gap ? 0 : std::clamp(gap, qint64(0), kMaxFrameNs);
     last_ns_ = now;
+    measured_ = true;
     ++frame_count_;
     in_frame_ = true;
     if (away_gap)

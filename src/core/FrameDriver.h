@@ -79,6 +79,7 @@ private:
     QTimer timer_;
     SteadyClock clock_;
     qint64 last_ns_ = 0;
+    bool measured_ = false; // last_ns_ holds a start or a frame
     qint64 next_beat_ns_ = 0;
     bool running_ = false;
     quint64 frame_count_ = 0;
