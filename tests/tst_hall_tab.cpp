@@ -271,8 +271,11 @@ void TestHallTab::connection_badge_and_notice()
     QCOMPARE(notice->objectName(), QStringLiteral("hal_offline_card"));
     QCOMPARE(f.label_texts(notice), QStringList{f.text("hal_offline_notice")});
     QCOMPARE(static_cast<RoundedPanel*>(notice)->look().border_col, f.color(Palette::AccentCoral));
-    // The sub-view still follows under it, from the last data.
-    QVERIFY(f.cards().size() >= 2);
+    // The notice says it once; the sub-view still follows under it, from the last data (the
+    // neighbours were never fetched: nothing).
+    QCOMPARE(f.label_texts(f.body()).count(f.text("hal_offline_notice")), 1);
+    if (sub_id != QLatin1String("leaders"))
+        QVERIFY(f.cards().size() >= 2);
 }
 
 void TestHallTab::pill_press_data()

@@ -5,8 +5,10 @@
 #include "core/GameState.h"
 #include "core/I18n.h"
 #include "core/OnlineManager.h"
+#include "core/Preferences.h"
 #include "core/ThemeManager.h"
 #include "ui/kit/AwningStrip.h"
+#include "ui/kit/Fonts.h"
 #include "ui/screens/HudPanel.h"
 #include "ui/screens/Modals.h"
 #include "ui/screens/NavBar.h"
@@ -57,6 +59,7 @@ MainUI::MainUI(const UiServices& ui, const QString& screenshot_dir, QWidget* par
     : QWidget(parent), ui_(ui), screenshot_dir_(screenshot_dir), make_tab_(make_tab ? std::move(make_tab) : TabFactory(make_game_tab))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    Fonts::set_text_scale(ui_.prefs ? ui_.prefs->text_scale() : 1.0);
     build();
     subscribe();
     switch_tab(TAB_SHOP);
@@ -140,6 +143,21 @@ void MainUI::subscribe()
         connect(config, &GameConfig::config_updated, this, &MainUI::rebuild_all_text);
     if (FrameDriver* frames = ui_.frames)
         connect(frames, &FrameDriver::frame, this, &MainUI::process_frame);
+    if (Preferences* prefs = ui_.prefs)
+        connect(prefs, &Preferences::preferences_changed, this, &MainUI::apply_text_scale);
+}
+
+void MainUI::apply_text_scale()
+{
+    if (!ui_.prefs || ui_.prefs->text_scale() == Fonts::text_scale())
+        return;
+    // Every screen and an open dialog are made again at the new size.
+    Fonts::set_text_scale(ui_.prefs->text_scale());
+    rebuild_all_text();
+    if (const std::optional<ModalId> open = modals_->is_open() ? modals_->active_id() : std::nullopt) {
+        const QVariantMap payload = modals_->payload();
+        open_modal(*open, payload);
+    }
 }
 
 void MainUI::start()

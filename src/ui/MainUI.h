@@ -76,6 +76,8 @@ private:
     void start();
     void relayout();
     void on_offline_earnings(qint64 seconds, double amount);
+    // A new text size from the settings: the screens and an open dialog are rebuilt.
+    void apply_text_scale();
 
     const UiServices ui_;
     QString screenshot_dir_;
