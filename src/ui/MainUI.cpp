@@ -9,14 +9,17 @@
 #include "core/ThemeManager.h"
 #include "ui/kit/AwningStrip.h"
 #include "ui/kit/Fonts.h"
+#include "ui/screens/FirstHints.h"
 #include "ui/screens/HudPanel.h"
 #include "ui/screens/Modals.h"
 #include "ui/screens/NavBar.h"
+#include "ui/screens/NavItem.h"
 #include "ui/screens/GameTabs.h"
 #include "ui/ScreenshotTour.h"
 #include "ui/screens/TabDefs.h"
 #include "ui/screens/TabScreen.h"
 #include "ui/screens/Toast.h"
+#include "visuals/ShopDiorama.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -120,6 +123,8 @@ void MainUI::build()
         switch_tab(index);
     });
 
+    // Over the column and the bar, under the toast and the dialogs.
+    hints_ = new FirstHints(ui_, [this](const QString& id) { return hint_target(id); }, this);
     toast_ = new Toast(ui_, this);
     modals_ = new Modals(ui_, this);
     modals_->hide();
@@ -175,8 +180,15 @@ void MainUI::start()
         return;
     if (!game->has_completed_welcome) {
         open_modal(ModalId::Welcome);
+        // The welcome closes only once it is done; the hints follow it.
+        connect(modals_, &Modals::modal_closed, hints_, &FirstHints::start, Qt::SingleShotConnection);
         return;
     }
+    // A game from before the hints (the welcome done, no hint seen) knows its way around; a game
+    // that began them finishes them.
+    const Preferences* prefs = ui_.prefs;
+    if (prefs && !prefs->hints_seen().isEmpty())
+        hints_->start();
     if (game->pending_offline_amount > 0)
         open_modal(ModalId::Offline, {{QStringLiteral("seconds"), qlonglong(game->pending_offline_seconds)},
                               {QStringLiteral("amount"), game->pending_offline_amount}});
@@ -273,6 +285,33 @@ void MainUI::rebuild_all_text()
 
 void MainUI::process_frame(double delta) { toast_->advance(delta); }
 
+QRect MainUI::hint_target(const QString& hint_id) const
+{
+    if (modals_->is_open())
+        return {};
+    const QRect column = scroll_->geometry();
+    if (hint_id == QLatin1String("crates")) {
+        const ShopDiorama* scene = tabs_[TAB_SHOP] && active_tab_ == TAB_SHOP
+            ? tabs_[TAB_SHOP]->findChild<ShopDiorama*>() : nullptr;
+        if (!scene || !scene->isVisible())
+            return {};
+        QRectF crates;
+        for (int slot = 0; slot < int(Diorama::DEFAULT_CRATES.size()); ++slot)
+            crates |= scene->crate_hit_rect(slot);
+        const QRect shown(scene->mapTo(this, crates.toAlignedRect().topLeft()), crates.toAlignedRect().size());
+        // Only while the crates are in the visible part of the column.
+        return column.contains(shown.center()) ? shown : QRect();
+    }
+    // The other hints are named after the tab whose item they point at.
+    for (const TabDef& def : TAB_DEFS) {
+        if (hint_id == QLatin1String(def.id)) {
+            const QWidget* item = nav_->item(def.index);
+            return item ? QRect(item->mapTo(this, QPoint(0, 0)), item->size()) : QRect();
+        }
+    }
+    return {};
+}
+
 void MainUI::on_offline_earnings(qint64 seconds, double amount)
 {
     // Skipped earnings stay pending in the game state until the offline modal's OK clears them.
@@ -309,6 +348,7 @@ void MainUI::relayout()
     toast_->setGeometry((w - toast_w) / 2, STYLE.toast_top, toast_w, toast_h);
 
     modals_->setGeometry(rect());
+    hints_->place();
 }
 
 bool MainUI::event(QEvent* event)

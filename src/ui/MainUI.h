@@ -12,6 +12,7 @@
 #include <functional>
 
 class AwningStrip;
+class FirstHints;
 class QBoxLayout;
 class HudPanel;
 class Modals;
@@ -61,6 +62,7 @@ public:
     HudPanel* hud() const { return hud_; }
     NavBar* nav_bar() const { return nav_; }
     Toast* toast() const { return toast_; }
+    FirstHints* hints() const { return hints_; }
     Modals* modals() const { return modals_; }
     QScrollArea* scroll_area() const { return scroll_; }
 
@@ -78,6 +80,8 @@ private:
     void on_offline_earnings(qint64 seconds, double amount);
     // A new text size from the settings: the screens and an open dialog are rebuilt.
     void apply_text_scale();
+    // Where a first hint points: the crates of the scene on show, an item of the bar.
+    QRect hint_target(const QString& hint_id) const;
 
     const UiServices ui_;
     QString screenshot_dir_;
@@ -93,6 +97,7 @@ private:
     HudPanel* hud_ = nullptr;
     AwningStrip* awning_ = nullptr;
     NavBar* nav_ = nullptr;
+    FirstHints* hints_ = nullptr;
     Toast* toast_ = nullptr;
     Modals* modals_ = nullptr;
     ScreenshotTour* tour_ = nullptr;
