@@ -258,7 +258,7 @@ const StringRow kRows[] = {
     {"modal_ota_error", "Güncelleme kontrol edilemedi.", "Could not check updates."},
 
     // First hints after the welcome
-    {"hint_crates", "Kasalara dokun: her dokunuş ek satış getirir.", "Tap the crates: every tap brings an extra sale."},
+    {"hint_crates", "Meyve kasalarına dokun: her dokunuş ek satış getirir.", "Tap the crates: every tap brings an extra sale."},
     {"hint_upgrades", "Kazancınla buradan tezgâhını geliştir.", "Spend your earnings here to upgrade your stall."},
     {"hint_staff", "Ekibini buradan kur, moralini yüksek tut.", "Hire your team here and keep their morale up."},
 
