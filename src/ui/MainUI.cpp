@@ -180,8 +180,11 @@ void MainUI::start()
         return;
     if (!game->has_completed_welcome) {
         open_modal(ModalId::Welcome);
-        // The welcome closes only once it is done; the hints follow it.
-        connect(modals_, &Modals::modal_closed, hints_, &FirstHints::start, Qt::SingleShotConnection);
+        // The hints follow the welcome once it is done.
+        connect(modals_, &Modals::modal_closed, hints_, [this] {
+            if (ui_.game && ui_.game->has_completed_welcome)
+                hints_->start();
+        }, Qt::SingleShotConnection);
         return;
     }
     // A game from before the hints (the welcome done, no hint seen) knows its way around; a game
