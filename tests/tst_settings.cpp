@@ -291,10 +291,9 @@ void TestSettings::marked_hints_are_stored_once_and_survive()
 
     prefs.mark_hints_seen({QStringLiteral("crates")});
     prefs.mark_hints_seen({QStringLiteral("crates"), QStringLiteral("staff"), QString()});
-    QCOMPARE(changed.count(), 2);
-    // Nothing new: no write and nothing to tell.
     prefs.mark_hints_seen({QStringLiteral("staff")});
-    QCOMPARE(changed.count(), 2);
+    // The display's listeners (a rebuild at a new text size, the frame rate) are not woken.
+    QCOMPARE(changed.count(), 0);
     QCOMPARE(file_object(),
              QJsonDocument::fromJson(R"({"lang":"en","text_scale":1.15,"hints_seen":["crates","staff"]})").object());
 

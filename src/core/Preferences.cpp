@@ -87,6 +87,6 @@ void Preferences::mark_hints_seen(const QStringList& ids)
     }
     if (hints_seen_.size() == before)
         return;
+    // Nothing on screen depends on it but the hints themselves: the display's listeners stay quiet.
     settings_.write_key(HINTS_SEEN_KEY, QJsonArray::fromStringList(hints_seen_));
-    emit preferences_changed();
 }

@@ -33,7 +33,8 @@ public:
     // once never shows again.
     const QStringList& hints_seen() const { return hints_seen_; }
     bool hint_seen(const QString& id) const { return hints_seen_.contains(id); }
-    // Adds the ids not seen yet and stores the list; nothing changes for ids already seen.
+    // Adds the ids not seen yet and stores the list; nothing changes for ids already seen. Not a
+    // display change: preferences_changed stays silent.
     void mark_hints_seen(const QStringList& ids);
 
     // The offered size nearest to `scale`.
