@@ -120,8 +120,8 @@ private slots:
     void bubble_waits_for_its_place();
 };
 
-// A new player: the welcome first, then the three hints one after another, each at its place; what
-// was dismissed is stored and never returns.
+// A new player: the welcome first, then the three hints one after another, each at its place, in
+// this run or the next; what was dismissed is stored and never returns.
 void TestHints::hints_follow_the_welcome()
 {
     HintsFixture f;
@@ -138,6 +138,11 @@ void TestHints::hints_follow_the_welcome()
     QVERIFY(start);
     QTest::mouseClick(start, Qt::LeftButton);
     QVERIFY(!f.ui->modals()->is_open());
+    f.frames();
+    QCOMPARE(f.hints().current(), QStringLiteral("crates"));
+
+    // The game ends before the first hint is dismissed: the next run shows it again.
+    f.open_screen();
 
     for (const FirstHints::Hint& hint : FirstHints::HINTS()) {
         const QString id = QString::fromLatin1(hint.id);
@@ -165,8 +170,9 @@ void TestHints::hints_follow_the_welcome()
     }
     QVERIFY(f.hints().current().isEmpty());
     QVERIFY(f.hints().isHidden());
-    QCOMPARE(f.services->prefs()->hints_seen(), ALL_HINTS);
-    QCOMPARE(f.settings_file().value("hints_seen").toArray(), QJsonArray::fromStringList(ALL_HINTS));
+    const QStringList stored = QStringList{QStringLiteral("welcome")} + ALL_HINTS;
+    QCOMPARE(f.services->prefs()->hints_seen(), stored);
+    QCOMPARE(f.settings_file().value("hints_seen").toArray(), QJsonArray::fromStringList(stored));
 
     // The next run.
     f.open_screen();
@@ -181,7 +187,8 @@ void TestHints::later_start_data()
     QTest::addColumn<QString>("shown"); // empty: none
 
     QTest::newRow("a game from before the hints") << QByteArray(R"({"lang":"tr","text_scale":1.0})") << "";
-    QTest::newRow("the crates seen") << QByteArray(R"({"hints_seen":["crates"]})") << "upgrades";
+    QTest::newRow("begun, none dismissed") << QByteArray(R"({"hints_seen":["welcome"]})") << "crates";
+    QTest::newRow("the crates seen") << QByteArray(R"({"hints_seen":["welcome","crates"]})") << "upgrades";
     QTest::newRow("two seen, out of order") << QByteArray(R"({"hints_seen":["staff","crates"]})") << "upgrades";
     QTest::newRow("an unknown id only") << QByteArray(R"({"hints_seen":["tour"]})") << "crates";
     QTest::newRow("all seen") << QByteArray(R"({"hints_seen":["crates","upgrades","staff"]})") << "";

@@ -183,11 +183,11 @@ void MainUI::start()
         // The hints follow the welcome once it is done.
         connect(modals_, &Modals::modal_closed, hints_, [this] {
             if (ui_.game && ui_.game->has_completed_welcome)
-                hints_->start();
+                hints_->begin_after_welcome();
         }, Qt::SingleShotConnection);
         return;
     }
-    // A game from before the hints (the welcome done, no hint seen) knows its way around; a game
+    // A game from before the hints (the welcome done, nothing stored) knows its way around; a game
     // that began them finishes them.
     const Preferences* prefs = ui_.prefs;
     if (prefs && !prefs->hints_seen().isEmpty())

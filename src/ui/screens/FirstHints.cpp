@@ -67,6 +67,13 @@ FirstHints::FirstHints(const UiServices& ui, Locator locate, QWidget* parent)
 
 // ---- The sequence --------------------------------------------------------------------------
 
+void FirstHints::begin_after_welcome()
+{
+    if (Preferences* prefs = ui_.prefs)
+        prefs->mark_hints_seen({QString::fromLatin1(WELCOME_ID)});
+    start();
+}
+
 void FirstHints::start()
 {
     if (!current_.isEmpty())

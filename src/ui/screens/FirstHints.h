@@ -16,8 +16,9 @@ class UiLabel;
 // (the crates in the shop scene, then the upgrades and the staff items of the bar) with a short
 // sentence. A tap on the bubble or its cross dismisses it and the next one follows; a dismissed
 // hint is stored in the preferences and never comes back. The bubble hides while its place is not
-// on screen (another tab, a dialog on top) and follows it while the column scrolls. Without the
-// preferences there are no hints.
+// on screen (another tab, a dialog on top) and follows it while the column scrolls. A game from
+// before the hints (its welcome done, nothing stored) never gets them. Without the preferences
+// there are no hints.
 class FirstHints : public QWidget {
     Q_OBJECT
 
@@ -34,6 +35,12 @@ public:
 
     FirstHints(const UiServices& ui, Locator locate, QWidget* parent);
 
+    // Stored with the hints once the welcome is done, so that a later run knows the hints have
+    // begun even before the first one is dismissed.
+    static constexpr const char* WELCOME_ID = "welcome";
+
+    // The welcome is done: the hints begin.
+    void begin_after_welcome();
     // Shows the first hint not seen yet; nothing when all were.
     void start();
     // The hint on show is seen: it goes, and the next one comes.
