@@ -45,6 +45,8 @@ struct ModalHostFixture : ServicesFixture {
     {
         QVERIFY(widget);
         QVERIFY(QTest::qWaitFor([widget] { return widget->isVisible(); }));
+        // An element that has just appeared has its place once the pending layout has run.
+        QCoreApplication::processEvents();
         if (QScrollArea* area = scroll())
             area->ensureWidgetVisible(widget);
         QCoreApplication::processEvents();

@@ -12,6 +12,7 @@
 #include "ui/kit/RoundedPanel.h"
 #include "ui/kit/Sparkline.h"
 #include "ui/screens/TabDefs.h"
+#include "ui/screens/Toast.h"
 #include "ui/kit/UiButton.h"
 #include "ui/kit/UiLabel.h"
 #include "ui/kit/UiTextField.h"
@@ -228,6 +229,9 @@ private slots:
     void kept_chat_rows();
     void long_chat_word_stays_inside();
 
+    void offline_actions_say_so_data();
+    void offline_actions_say_so();
+
     void gallery();
 };
 
@@ -271,8 +275,11 @@ void TestHallTab::connection_badge_and_notice()
     QCOMPARE(notice->objectName(), QStringLiteral("hal_offline_card"));
     QCOMPARE(f.label_texts(notice), QStringList{f.text("hal_offline_notice")});
     QCOMPARE(static_cast<RoundedPanel*>(notice)->look().border_col, f.color(Palette::AccentCoral));
-    // The sub-view still follows under it, from the last data.
-    QVERIFY(f.cards().size() >= 2);
+    // The notice says it once; the sub-view still follows under it, from the last data (the
+    // neighbours were never fetched: nothing).
+    QCOMPARE(f.label_texts(f.body()).count(f.text("hal_offline_notice")), 1);
+    if (sub_id != QLatin1String("leaders"))
+        QVERIFY(f.cards().size() >= 2);
 }
 
 void TestHallTab::pill_press_data()
@@ -1146,6 +1153,61 @@ void TestHallTab::long_chat_word_stays_inside()
 
 // Renders every sub-view in both themes and languages into the directory named by
 // ZERBOSTAN_GALLERY, for looking at; skipped without it.
+void TestHallTab::offline_actions_say_so_data()
+{
+    QTest::addColumn<QString>("sub_id");
+    QTest::addColumn<QString>("card"); // where the button is
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("server_up"); // up: it refuses in its own words, and only those show
+
+    QTest::newRow("buy on the exchange") << "borsa" << "borsa_domates" << "buy_1" << false;
+    QTest::newRow("sell on the exchange") << "borsa" << "borsa_domates" << "sell_1" << false;
+    QTest::newRow("post a listing") << "market" << "market_form" << "market_post" << false;
+    QTest::newRow("buy a listing") << "market" << "listing_11" << "listing_action" << false;
+    QTest::newRow("send a message") << "chat" << "chat_input" << "chat_send" << false;
+    QTest::newRow("visit a neighbour") << "leaders" << "leader_1" << "visit" << false;
+    QTest::newRow("a refusal by the server") << "market" << "listing_11" << "listing_action" << true;
+}
+
+// An action that needs the server, with the server gone: a toast tells the player so.
+void TestHallTab::offline_actions_say_so()
+{
+    QFETCH(QString, sub_id);
+    QFETCH(QString, card);
+    QFETCH(QString, button);
+    QFETCH(bool, server_up);
+
+    HallFixture f;
+    f.game().cash = 5000;
+    f.game().borsa_inventory[QStringLiteral("domates")] = 5;
+    f.answer("GET", QStringLiteral("/api/leaderboard"),
+             {{"ok", true}, {"entries", json_array(R"([{"player_id":21,"shop_name":"Kardeşler"}])")}});
+    f.answer("GET", QStringLiteral("/api/market/listings"),
+             {{"ok", true},
+              {"listings", json_array(R"([{"id":11,"seller_id":21,"commodity_id":"nar","qty":2,"unit_price":10}])")}});
+    f.answer("POST", QStringLiteral("/api/market/buy"), {{"ok", false}, {"error", "İlan satıldı"}});
+    f.show_hall();
+    f.press(f.pill(qPrintable(sub_id)));
+    QVERIFY(QTest::qWaitFor([&] { return f.body()->findChild<QWidget*>(card); }));
+    if (sub_id == QLatin1String("chat"))
+        HallFixture::type(f.named<UiTextField>(f.body(), "chat_field")->line_edit(), QStringLiteral("selam"));
+    if (!server_up)
+        f.server.close();
+
+    QSignalSpy toasts(f.services->game(), &GameState::toast_requested);
+    QSignalSpy feedback(&f.online(), &OnlineManager::action_feedback);
+    f.press(f.named(f.body()->findChild<QWidget*>(card), qPrintable(button)));
+    QVERIFY(feedback.wait(3000));
+    HallFixture::settle();
+
+    QVERIFY(!toasts.isEmpty());
+    const QString shown = server_up ? QStringLiteral("İlan satıldı") : f.text("hal_offline_action");
+    QCOMPARE(toasts.last().at(0).toString(), shown);
+    QCOMPARE(toasts.last().at(1).toBool(), true);
+    QCOMPARE(f.ui->toast()->label()->text(), shown);
+    QVERIFY(f.ui->toast()->isVisible());
+}
+
 void TestHallTab::gallery()
 {
     const QString out = qEnvironmentVariable("ZERBOSTAN_GALLERY");

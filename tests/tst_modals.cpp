@@ -87,6 +87,8 @@ private slots:
     void reopening_replaces();
     void text_ids_data();
     void text_ids();
+    void welcome_title_data();
+    void welcome_title();
     void welcome_start_data();
     void welcome_start();
     void offline_values_data();
@@ -207,6 +209,25 @@ void TestModals::text_ids()
 }
 
 // ---- Welcome ------------------------------------------------------------------------------------
+
+void TestModals::welcome_title_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("title");
+    // The Turkish dative of the game's name takes a plain "'a".
+    QTest::newRow("Turkish") << "tr" << "Zerbostan'a Hoş Geldin!";
+    QTest::newRow("English") << "en" << "Welcome to Zerbostan!";
+}
+
+void TestModals::welcome_title()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, title);
+
+    ModalsFixture f(lang);
+    f.host->open_modal(QStringLiteral("welcome"));
+    QVERIFY(f.label(title));
+}
 
 void TestModals::welcome_start_data()
 {

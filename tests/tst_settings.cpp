@@ -34,6 +34,9 @@ private slots:
     void preferences_from_the_file_data();
     void preferences_from_the_file();
     void preferences_write_on_a_change_and_keep_other_keys();
+    void hints_seen_from_the_file_data();
+    void hints_seen_from_the_file();
+    void marked_hints_are_stored_once_and_survive();
 
     void palettes_cover_the_same_opaque_tokens();
     void get_color_follows_the_theme();
@@ -252,6 +255,51 @@ void TestSettings::preferences_write_on_a_change_and_keep_other_keys()
     QCOMPARE(changed.count(), 4);
     QCOMPARE(prefs.text_scale(), 1.0);
     QCOMPARE(Preferences(dir_->path()).text_scale(), 1.0);
+}
+
+void TestSettings::hints_seen_from_the_file_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("seen");
+
+    QTest::newRow("an older game's file") << QByteArray(R"({"lang":"en"})") << QStringList();
+    QTest::newRow("two seen") << QByteArray(R"({"hints_seen":["crates","staff"]})")
+                              << QStringList{QStringLiteral("crates"), QStringLiteral("staff")};
+    QTest::newRow("not a list") << QByteArray(R"({"hints_seen":"crates"})") << QStringList();
+    QTest::newRow("odd entries") << QByteArray(R"({"hints_seen":[1,"",null,"crates",{"a":1},"crates"]})")
+                                 << QStringList{QStringLiteral("crates")};
+}
+
+void TestSettings::hints_seen_from_the_file()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, seen);
+
+    write_file(content);
+    const Preferences prefs(dir_->path());
+    QCOMPARE(prefs.hints_seen(), seen);
+    for (const QString& id : seen)
+        QVERIFY(prefs.hint_seen(id));
+    QVERIFY(!prefs.hint_seen(QStringLiteral("upgrades")));
+}
+
+void TestSettings::marked_hints_are_stored_once_and_survive()
+{
+    write_file(R"({"lang":"en","text_scale":1.15})");
+    Preferences prefs(dir_->path());
+    QSignalSpy changed(&prefs, &Preferences::preferences_changed);
+
+    prefs.mark_hints_seen({QStringLiteral("crates")});
+    prefs.mark_hints_seen({QStringLiteral("crates"), QStringLiteral("staff"), QString()});
+    prefs.mark_hints_seen({QStringLiteral("staff")});
+    // The display's listeners (a rebuild at a new text size, the frame rate) are not woken.
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(file_object(),
+             QJsonDocument::fromJson(R"({"lang":"en","text_scale":1.15,"hints_seen":["crates","staff"]})").object());
+
+    const Preferences again(dir_->path());
+    QCOMPARE(again.hints_seen(), (QStringList{QStringLiteral("crates"), QStringLiteral("staff")}));
+    QCOMPARE(again.text_scale(), 1.15);
 }
 
 void TestSettings::palettes_cover_the_same_opaque_tokens()

@@ -3,9 +3,14 @@
 #include "core/I18n.h"
 #include "core/OnlineManager.h"
 #include "core/OtaManager.h"
+#include "core/Preferences.h"
 #include "core/Services.h"
 #include "core/SoundManager.h"
 #include "core/ThemeManager.h"
+#include "ui/MainUI.h"
+#include "ui/screens/HudPanel.h"
+#include "ui/screens/NavBar.h"
+#include "ui/screens/TabScreen.h"
 #include "ui/screens/Modals.h"
 #include "ui/kit/RoundedPanel.h"
 #include "ui/kit/UiAvatar.h"
@@ -42,8 +47,14 @@ public slots:
 
 // The updater too points at the scripted server.
 struct SettingsFixture : ModalHostFixture {
-    SettingsFixture()
+    // `settings`: the settings.json the game finds at start; empty: none.
+    explicit SettingsFixture(const QByteArray& settings = {})
     {
+        if (!settings.isEmpty()) {
+            QFile file(dir.filePath(QStringLiteral("settings.json")));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(settings);
+        }
         start_host({.parts = Services::All, .device_id = QStringLiteral("settings-test-device")});
         services->online()->set_request_timeout_ms(2000);
         services->ota()->set_timeouts_ms(2000, 4000);
@@ -82,11 +93,17 @@ class TestSettingsModal : public QObject {
 
 private slots:
     void initTestCase();
+    void cleanup();
 
     void opening_shows_current_state_data();
     void opening_shows_current_state();
     void switches_rebuild_data();
     void switches_rebuild();
+    void display_rows_data();
+    void display_rows();
+    void text_size_rebuilds_the_game_data();
+    void text_size_rebuilds_the_game();
+    void update_status_follows_the_language();
     void account_requests_data();
     void account_requests();
     void update_card_follows_download();
@@ -99,6 +116,8 @@ private slots:
 };
 
 void TestSettingsModal::initTestCase() { Fonts::install_application_font(); }
+
+void TestSettingsModal::cleanup() { Fonts::set_text_scale(1.0); }
 
 void TestSettingsModal::opening_shows_current_state_data()
 {
@@ -232,6 +251,158 @@ void TestSettingsModal::switches_rebuild()
         QCOMPARE(f.sound_mark(), mark);
     else
         QCOMPARE(f.last_sound(), QStringLiteral("click"));
+}
+
+void TestSettingsModal::display_rows_data()
+{
+    QTest::addColumn<QByteArray>("stored");      // settings.json before the game starts
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<double>("scale_after");
+    QTest::addColumn<bool>("motion_after");
+    QTest::addColumn<bool>("battery_after");
+
+    QTest::newRow("115 % from an older game's file") << QByteArray(R"({"lang":"tr"})") << "settings_text_115" << 1.15
+                                                     << false << false;
+    QTest::newRow("back to 100 %") << QByteArray(R"({"text_scale":1.3})") << "settings_text_100" << 1.0 << false
+                                   << false;
+    QTest::newRow("130 % again: only a rebuild") << QByteArray(R"({"text_scale":1.3,"battery_saver":true})")
+                                                 << "settings_text_130" << 1.3 << false << true;
+    QTest::newRow("reduce motion on") << QByteArray(R"({"x":1})") << "settings_reduce_motion" << 1.0 << true << false;
+    QTest::newRow("reduce motion off") << QByteArray(R"({"reduce_motion":true})") << "settings_reduce_motion" << 1.0
+                                       << false << false;
+    QTest::newRow("battery saver on") << QByteArray(R"({"text_scale":1.15})") << "settings_battery_saver" << 1.15
+                                      << false << true;
+    QTest::newRow("battery saver off") << QByteArray(R"({"battery_saver":true,"reduce_motion":true})")
+                                       << "settings_battery_saver" << 1.0 << true << false;
+}
+
+void TestSettingsModal::display_rows()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, button);
+    QFETCH(double, scale_after);
+    QFETCH(bool, motion_after);
+    QFETCH(bool, battery_after);
+
+    SettingsFixture f(stored);
+    f.open();
+    QPointer<QScrollArea> before = f.scroll();
+    f.press(f.named(qPrintable(button)));
+
+    // A new modal with the choices now in force, and the same in the file; the other keys stay.
+    QCOMPARE(f.host->active_id(), ModalId::Settings);
+    QVERIFY(f.scroll() != before.data());
+    const Preferences* prefs = f.services->prefs();
+    QCOMPARE(prefs->text_scale(), scale_after);
+    QCOMPARE(prefs->reduce_motion(), motion_after);
+    QCOMPARE(prefs->battery_saver(), battery_after);
+    QCOMPARE(f.last_sound(), QStringLiteral("click"));
+    const QJsonObject file = f.settings_file();
+    QCOMPARE(file.value("text_scale").toDouble(1.0), scale_after);
+    QCOMPARE(file.value("reduce_motion").toBool(false), motion_after);
+    QCOMPARE(file.value("battery_saver").toBool(false), battery_after);
+    for (const QString& key : QJsonDocument::fromJson(stored).object().keys())
+        QVERIFY2(file.contains(key), qPrintable(key));
+
+    // One filled size, the others plain; the switches show what is in force.
+    for (const int pct : {100, 115, 130}) {
+        const UiButton* b = f.named(qPrintable(QStringLiteral("settings_text_%1").arg(pct)));
+        const bool current = std::lround(scale_after * 100) == pct;
+        QCOMPARE(b->text(), f.text("modal_settings_text_pct", {{"pct", pct}}));
+        QCOMPARE(b->looks().normal.fill, f.color(current ? Palette::AccentGreen : Palette::SurfaceAlt));
+    }
+    const auto shows = [&](const char* name, bool on) {
+        const UiButton* b = f.named(name);
+        return b->text() == f.text(on ? "modal_settings_on" : "modal_settings_off")
+            && b->looks().normal.fill == f.color(on ? Palette::AccentGreen : Palette::AccentCoral);
+    };
+    QVERIFY(shows("settings_reduce_motion", motion_after));
+    QVERIFY(shows("settings_battery_saver", battery_after));
+    QVERIFY(f.label(f.text("modal_settings_battery_note")));
+}
+
+void TestSettingsModal::text_size_rebuilds_the_game_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<int>("pct");
+    QTest::newRow("130 %") << "tr" << 130;
+    QTest::newRow("115 %, English") << "en" << 115;
+}
+
+// The choice in the shell: the header, the bar, the tab on show and the open dialog are drawn at
+// the new size at once, a tab built before shows at it when it comes back, and 100 % brings every
+// size back exactly.
+void TestSettingsModal::text_size_rebuilds_the_game()
+{
+    QFETCH(QString, lang);
+    QFETCH(int, pct);
+
+    SettingsFixture f;
+    f.services->i18n()->set_language(lang);
+    MainUI shell(UiServices::of(f.services.get()), QString());
+    shell.resize(540, 960);
+    shell.show();
+    QCoreApplication::processEvents();
+    shell.switch_tab(1);
+    shell.switch_tab(0);
+    const auto label_px = [&](QWidget* root, const char* key) {
+        for (const UiLabel* label : root->findChildren<UiLabel*>()) {
+            if (label->text() == f.text(key))
+                return label->font().pixelSize();
+        }
+        return -1;
+    };
+    const int nav_px = label_px(shell.nav_bar(), "tab_upgrades");
+    const int title_px = label_px(shell.tab(1), "upgrades_title");
+    const int hud_px = shell.hud()->findChild<UiLabel*>()->font().pixelSize();
+    QVERIFY(nav_px > 0 && title_px > 0);
+
+    shell.open_modal(ModalId::Settings);
+    Modals* host = shell.modals();
+    const auto press = [&](const QString& name) {
+        UiButton* button = host->findChild<UiButton*>(name);
+        QVERIFY(button);
+        host->findChild<QScrollArea*>()->ensureWidgetVisible(button);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    const int caption_px = label_px(host, "modal_settings_text_size");
+    press(QStringLiteral("settings_text_%1").arg(pct));
+    const double scale = pct / 100.0;
+    const auto grown = [scale](int design) { return int(std::lround(design * scale)); };
+
+    QCOMPARE(Fonts::text_scale(), scale);
+    QCOMPARE(host->active_id(), ModalId::Settings);
+    QCOMPARE(label_px(host, "modal_settings_text_size"), grown(caption_px));
+    QCOMPARE(label_px(shell.nav_bar(), "tab_upgrades"), grown(nav_px));
+    QCOMPARE(shell.hud()->findChild<UiLabel*>()->font().pixelSize(), grown(hud_px));
+    shell.switch_tab(1);
+    QCOMPARE(label_px(shell.tab(1), "upgrades_title"), grown(title_px));
+
+    press(QStringLiteral("settings_text_100"));
+    QCOMPARE(Fonts::text_scale(), 1.0);
+    QCOMPARE(label_px(host, "modal_settings_text_size"), caption_px);
+    QCOMPARE(label_px(shell.nav_bar(), "tab_upgrades"), nav_px);
+    QCOMPARE(label_px(shell.tab(1), "upgrades_title"), title_px);
+}
+
+// The updater's line is in the language of the moment, also for a check made before a switch.
+void TestSettingsModal::update_status_follows_the_language()
+{
+    SettingsFixture f;
+    f.server.route("GET", QStringLiteral("/ota/manifest.json"), TestHttpServer::json({{"pck_version", "1.0.0"}}));
+    f.open();
+    QSignalSpy statuses(f.services->ota(), &OtaManager::ota_status_changed);
+    f.press(f.named("settings_ota_check"));
+    QVERIFY(QTest::qWaitFor([&] { return f.services->ota()->status_text == f.text("modal_ota_up_to_date"); }));
+    const QString turkish = f.named<UiLabel>("settings_ota_status")->text();
+
+    f.press(f.named("settings_lang_en"));
+    QCOMPARE(f.services->i18n()->lang(), QStringLiteral("en"));
+    const QString english = f.named<UiLabel>("settings_ota_status")->text();
+    QCOMPARE(english, f.text("modal_ota_up_to_date"));
+    QVERIFY(english != turkish);
+    QCOMPARE(f.services->ota()->status_text, english);
 }
 
 void TestSettingsModal::account_requests_data()

@@ -95,6 +95,12 @@ OtaManager::OtaManager(const QString& data_dir, Dependencies deps, QObject* pare
     QFile::remove(pck_tmp_path());
     AtomicFile::remove_leftovers(state_path());
     read_state();
+    if (deps_.i18n) {
+        connect(deps_.i18n, &I18n::language_changed, this, [this] {
+            if (!status_key_.isEmpty())
+                status_text = deps_.i18n->t(status_key_, status_args_);
+        });
+    }
 }
 
 OtaManager::~OtaManager()
@@ -179,6 +185,8 @@ QString OtaManager::file_sha256(const QString& path)
 
 void OtaManager::set_status(const QString& key, double notified_progress, const QVariantMap& args)
 {
+    status_key_ = key;
+    status_args_ = args;
     status_text = deps_.i18n ? deps_.i18n->t(key, args) : key;
     emit ota_status_changed(status_text, notified_progress);
 }

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QVariantMap>
 #include <QString>
 
 #include <functional>
@@ -113,6 +114,9 @@ private:
     QString data_dir_;
     Dependencies deps_;
     HttpClient* network_ = nullptr;
+    // What status_text says, kept so that it reads again in a newly chosen language.
+    QString status_key_;
+    QVariantMap status_args_;
     QPointer<HttpReply> download_;
     std::unique_ptr<QFile> download_file_;
     QString download_version_;

@@ -1,5 +1,6 @@
 #include "core/Preferences.h"
 
+#include <QJsonArray>
 #include <QJsonValue>
 
 #include <algorithm>
@@ -10,6 +11,7 @@ namespace {
 const QString TEXT_SCALE_KEY = QStringLiteral("text_scale");
 const QString REDUCE_MOTION_KEY = QStringLiteral("reduce_motion");
 const QString BATTERY_SAVER_KEY = QStringLiteral("battery_saver");
+const QString HINTS_SEEN_KEY = QStringLiteral("hints_seen");
 
 bool read_flag(const SettingsFile& settings, const QString& key)
 {
@@ -26,6 +28,11 @@ Preferences::Preferences(const QString& data_dir, QObject* parent) : QObject(par
         text_scale_ = nearest_text_scale(scale.toDouble());
     reduce_motion_ = read_flag(settings_, REDUCE_MOTION_KEY);
     battery_saver_ = read_flag(settings_, BATTERY_SAVER_KEY);
+    // A hand-edited list may hold anything: only the text ids count, each once.
+    for (const QJsonValue& id : settings_.read_key(HINTS_SEEN_KEY).toArray()) {
+        if (id.isString() && !id.toString().isEmpty() && !hints_seen_.contains(id.toString()))
+            hints_seen_ << id.toString();
+    }
 }
 
 double Preferences::nearest_text_scale(double scale)
@@ -69,4 +76,17 @@ void Preferences::set_battery_saver(bool on)
     battery_saver_ = on;
     settings_.write_key(BATTERY_SAVER_KEY, on);
     emit preferences_changed();
+}
+
+void Preferences::mark_hints_seen(const QStringList& ids)
+{
+    const qsizetype before = hints_seen_.size();
+    for (const QString& id : ids) {
+        if (!id.isEmpty() && !hints_seen_.contains(id))
+            hints_seen_ << id;
+    }
+    if (hints_seen_.size() == before)
+        return;
+    // Nothing on screen depends on it but the hints themselves: the display's listeners stay quiet.
+    settings_.write_key(HINTS_SEEN_KEY, QJsonArray::fromStringList(hints_seen_));
 }

@@ -3,11 +3,12 @@
 #include "core/SettingsFile.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <array>
 
-// The player's display preferences in `settings.json`: text size, reduced motion and the battery
-// saver. Files from older games lack the keys and give the defaults; the keys of the other
+// The player's display preferences in `settings.json`: text size, reduced motion, the battery
+// saver and the first hints already seen. Files from older games lack the keys and give the defaults; the keys of the other
 // services and unknown keys survive every write.
 class Preferences : public QObject {
     Q_OBJECT
@@ -28,6 +29,14 @@ public:
     bool battery_saver() const { return battery_saver_; }
     void set_battery_saver(bool on);
 
+    // The first hints the player has dismissed, by id, in the order they were seen; a hint seen
+    // once never shows again.
+    const QStringList& hints_seen() const { return hints_seen_; }
+    bool hint_seen(const QString& id) const { return hints_seen_.contains(id); }
+    // Adds the ids not seen yet and stores the list; nothing changes for ids already seen. Not a
+    // display change: preferences_changed stays silent.
+    void mark_hints_seen(const QStringList& ids);
+
     // The offered size nearest to `scale`.
     static double nearest_text_scale(double scale);
 
@@ -39,4 +48,5 @@ private:
     double text_scale_ = 1.0;
     bool reduce_motion_ = false;
     bool battery_saver_ = false;
+    QStringList hints_seen_;
 };

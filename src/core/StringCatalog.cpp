@@ -171,6 +171,7 @@ const StringRow kRows[] = {
     {"hal_sub_market", "Pazar", "P2P"},
     {"hal_sub_chat", "Sohbet", "Chat"},
     {"hal_offline_notice", "Çevrimdışı mod — Yerel oyun sorunsuz çalışıyor.", "Offline mode — Local game works smoothly."},
+    {"hal_offline_action", "Çevrimdışısın — bunun için sunucuya bağlanmak gerekiyor.", "You are offline — this needs the server."},
     {"hal_connected", "Canlı Bağlantı", "Live"},
     {"hal_owned_qty", "Stok: {qty}", "Stock: {qty}"},
     {"hal_buy_n", "Al {n}", "Buy {n}"},
@@ -191,7 +192,7 @@ const StringRow kRows[] = {
     {"hal_gift_toast", "Komşularından {count} hediye geldi! (+{apples} Elma)", "Received {count} neighbor gift(s)! (+{apples} Apples)"},
 
     // Welcome dialog
-    {"modal_welcome_title", "Zerbostan'na Hoş Geldin!", "Welcome to Zerbostan!"},
+    {"modal_welcome_title", "Zerbostan'a Hoş Geldin!", "Welcome to Zerbostan!"},
     {"modal_welcome_desc", "Dükkânına güzel bir isim ver ve tezgâhını aç.", "Name your neighborhood shop and open the stall."},
     {"modal_welcome_placeholder", "Örn: Bereket Manavı", "e.g. Sunny Greens"},
     {"modal_welcome_start", "Tezgâhı Aç", "Open Stall"},
@@ -232,6 +233,11 @@ const StringRow kRows[] = {
     {"modal_settings_sound", "Ses Efektleri", "Sound Effects"},
     {"modal_settings_on", "Açık", "On"},
     {"modal_settings_off", "Kapalı", "Off"},
+    {"modal_settings_text_size", "Yazı Boyutu", "Text Size"},
+    {"modal_settings_text_pct", "%{pct}", "{pct}%"},
+    {"modal_settings_reduce_motion", "Hareketi Azalt", "Reduce Motion"},
+    {"modal_settings_battery", "Pil Tasarrufu", "Battery Saver"},
+    {"modal_settings_battery_note", "Sahne saniyede 30 kare", "30 frames a second for the scene"},
 
     // Account section of the settings dialog
     {"modal_account_title", "Hesap Bağla / Giriş", "Bind Account / Login"},
@@ -255,6 +261,11 @@ const StringRow kRows[] = {
     {"modal_ota_ready", "Yeni yama hazır! Uygulamak için yeniden başlat.", "New patch ready! Restart to apply."},
     {"modal_ota_new_apk", "Yeni APK sürümü mevcut: {ver}", "New APK available: {ver}"},
     {"modal_ota_error", "Güncelleme kontrol edilemedi.", "Could not check updates."},
+
+    // First hints after the welcome
+    {"hint_crates", "Meyve kasalarına dokun: her dokunuş ek satış getirir.", "Tap the crates: every tap brings an extra sale."},
+    {"hint_upgrades", "Kazancınla buradan tezgâhını geliştir.", "Spend your earnings here to upgrade your stall."},
+    {"hint_staff", "Ekibini buradan kur, moralini yüksek tut.", "Hire your team here and keep their morale up."},
 
     // Title promotion toast and gossip line
     {"modal_title_up", "Yeni Unvan: {name}! (+%{bonus} gelir)", "New Title: {name}! (+{bonus}% income)"},

@@ -5,6 +5,7 @@
 #include "core/FrameDriver.h"
 #include "core/GameState.h"
 #include "core/OtaManager.h"
+#include "core/Preferences.h"
 #include "core/Services.h"
 #include "ui/MainUI.h"
 
@@ -63,6 +64,7 @@ void GameWindow::show_boot()
 {
     // Text is laid out once in the game's font; the splash's pack rarely brings another one.
     Fonts::install_application_font();
+    Fonts::set_text_scale(ui_.prefs ? ui_.prefs->text_scale() : 1.0);
     // A main screen prepared for an earlier splash was built with the assets of before the reload.
     discard_prepared_main();
     auto* boot = new Boot(ui_, this);

@@ -5,17 +5,22 @@
 #include "core/GameState.h"
 #include "core/I18n.h"
 #include "core/OnlineManager.h"
+#include "core/Preferences.h"
 #include "core/ThemeManager.h"
 #include "ui/kit/AwningStrip.h"
+#include "ui/kit/Fonts.h"
+#include "ui/screens/FirstHints.h"
 #include "ui/screens/FxLayer.h"
 #include "ui/screens/HudPanel.h"
 #include "ui/screens/Modals.h"
 #include "ui/screens/NavBar.h"
+#include "ui/screens/NavItem.h"
 #include "ui/screens/GameTabs.h"
 #include "ui/ScreenshotTour.h"
 #include "ui/screens/TabDefs.h"
 #include "ui/screens/TabScreen.h"
 #include "ui/screens/Toast.h"
+#include "visuals/ShopDiorama.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -58,6 +63,7 @@ MainUI::MainUI(const UiServices& ui, const QString& screenshot_dir, QWidget* par
     : QWidget(parent), ui_(ui), screenshot_dir_(screenshot_dir), make_tab_(make_tab ? std::move(make_tab) : TabFactory(make_game_tab))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    Fonts::set_text_scale(ui_.prefs ? ui_.prefs->text_scale() : 1.0);
     build();
     subscribe();
     switch_tab(TAB_SHOP);
@@ -118,6 +124,8 @@ void MainUI::build()
         switch_tab(index);
     });
 
+    // Over the column and the bar, under the toast and the dialogs.
+    hints_ = new FirstHints(ui_, [this](const QString& id) { return hint_target(id); }, this);
     toast_ = new Toast(ui_, this);
     modals_ = new Modals(ui_, this);
     modals_->hide();
@@ -143,6 +151,21 @@ void MainUI::subscribe()
         connect(config, &GameConfig::config_updated, this, &MainUI::rebuild_all_text);
     if (FrameDriver* frames = ui_.frames)
         connect(frames, &FrameDriver::frame, this, &MainUI::process_frame);
+    if (Preferences* prefs = ui_.prefs)
+        connect(prefs, &Preferences::preferences_changed, this, &MainUI::apply_text_scale);
+}
+
+void MainUI::apply_text_scale()
+{
+    if (!ui_.prefs || ui_.prefs->text_scale() == Fonts::text_scale())
+        return;
+    // Every screen and an open dialog are made again at the new size.
+    Fonts::set_text_scale(ui_.prefs->text_scale());
+    rebuild_all_text();
+    if (const std::optional<ModalId> open = modals_->is_open() ? modals_->active_id() : std::nullopt) {
+        const QVariantMap payload = modals_->payload();
+        open_modal(*open, payload);
+    }
 }
 
 void MainUI::start()
@@ -160,8 +183,18 @@ void MainUI::start()
         return;
     if (!game->has_completed_welcome) {
         open_modal(ModalId::Welcome);
+        // The hints follow the welcome once it is done.
+        connect(modals_, &Modals::modal_closed, hints_, [this] {
+            if (ui_.game && ui_.game->has_completed_welcome)
+                hints_->begin_after_welcome();
+        }, Qt::SingleShotConnection);
         return;
     }
+    // A game from before the hints (the welcome done, nothing stored) knows its way around; a game
+    // that began them finishes them.
+    const Preferences* prefs = ui_.prefs;
+    if (prefs && !prefs->hints_seen().isEmpty())
+        hints_->start();
     if (game->pending_offline_amount > 0)
         open_modal(ModalId::Offline, {{QStringLiteral("seconds"), qlonglong(game->pending_offline_seconds)},
                               {QStringLiteral("amount"), game->pending_offline_amount}});
@@ -267,6 +300,33 @@ void MainUI::send_burst(const QPoint& from, BurstKind kind)
     fx_->burst(from, kind);
 }
 
+QRect MainUI::hint_target(const QString& hint_id) const
+{
+    if (modals_->is_open())
+        return {};
+    const QRect column = scroll_->geometry();
+    if (hint_id == QLatin1String("crates")) {
+        const ShopDiorama* scene = tabs_[TAB_SHOP] && active_tab_ == TAB_SHOP
+            ? tabs_[TAB_SHOP]->findChild<ShopDiorama*>() : nullptr;
+        if (!scene || !scene->isVisible())
+            return {};
+        QRectF crates;
+        for (int slot = 0; slot < int(Diorama::DEFAULT_CRATES.size()); ++slot)
+            crates |= scene->crate_hit_rect(slot);
+        const QRect shown(scene->mapTo(this, crates.toAlignedRect().topLeft()), crates.toAlignedRect().size());
+        // Only while the crates are in the visible part of the column.
+        return column.contains(shown.center()) ? shown : QRect();
+    }
+    // The other hints are named after the tab whose item they point at.
+    for (const TabDef& def : TAB_DEFS) {
+        if (hint_id == QLatin1String(def.id)) {
+            const QWidget* item = nav_->item(def.index);
+            return item ? QRect(item->mapTo(this, QPoint(0, 0)), item->size()) : QRect();
+        }
+    }
+    return {};
+}
+
 void MainUI::on_offline_earnings(qint64 seconds, double amount)
 {
     // Skipped earnings stay pending in the game state until the offline modal's OK clears them.
@@ -304,6 +364,7 @@ void MainUI::relayout()
 
     modals_->setGeometry(rect());
     fx_->setGeometry(rect());
+    hints_->place();
 }
 
 bool MainUI::event(QEvent* event)

@@ -14,6 +14,7 @@
 
 class AwningStrip;
 class FxLayer;
+class FirstHints;
 class QBoxLayout;
 class HudPanel;
 class Modals;
@@ -63,6 +64,7 @@ public:
     HudPanel* hud() const { return hud_; }
     NavBar* nav_bar() const { return nav_; }
     Toast* toast() const { return toast_; }
+    FirstHints* hints() const { return hints_; }
     Modals* modals() const { return modals_; }
     FxLayer* fx() const { return fx_; }
     QScrollArea* scroll_area() const { return scroll_; }
@@ -80,6 +82,10 @@ private:
     void relayout();
     void on_offline_earnings(qint64 seconds, double amount);
     void send_burst(const QPoint& from, BurstKind kind);
+    // A new text size from the settings: the screens and an open dialog are rebuilt.
+    void apply_text_scale();
+    // Where a first hint points: the crates of the scene on show, an item of the bar.
+    QRect hint_target(const QString& hint_id) const;
 
     const UiServices ui_;
     QString screenshot_dir_;
@@ -95,6 +101,7 @@ private:
     HudPanel* hud_ = nullptr;
     AwningStrip* awning_ = nullptr;
     NavBar* nav_ = nullptr;
+    FirstHints* hints_ = nullptr;
     Toast* toast_ = nullptr;
     Modals* modals_ = nullptr;
     FxLayer* fx_ = nullptr;

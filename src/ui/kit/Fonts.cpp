@@ -13,6 +13,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -102,6 +104,22 @@ QByteArray font_data(const QString& path)
 }
 
 namespace Fonts {
+
+namespace {
+double g_text_scale = 1.0;
+}
+
+void set_text_scale(double scale) { g_text_scale = std::isfinite(scale) && scale > 0 ? scale : 1.0; }
+
+double text_scale() { return g_text_scale; }
+
+int scaled_px(int design_px)
+{
+    // At the design's size every text keeps its exact pixel size.
+    if (g_text_scale == 1.0)
+        return design_px;
+    return std::max(1, int(std::lround(design_px * g_text_scale)));
+}
 
 void install_application_font()
 {

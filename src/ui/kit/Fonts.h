@@ -13,4 +13,12 @@ void install_application_font();
 // brings in a system face that has it, once. Cheap when the face covers the text, as it nearly
 // always does; call it before laying the text out.
 void cover(const QString& text);
+
+// The player's text size as a factor of the design's sizes (1.0 until set). Every text the kit
+// lays out takes its pixel size from scaled_px, so a widget made after a change draws at the new
+// size; the shell rebuilds its screens when the factor changes.
+void set_text_scale(double scale);
+double text_scale();
+// A design size in pixels at the player's text size, never below one pixel.
+int scaled_px(int design_px);
 }

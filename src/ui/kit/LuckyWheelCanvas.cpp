@@ -1,6 +1,7 @@
 #include "ui/kit/LuckyWheelCanvas.h"
 
 #include "ui/kit/ColorMath.h"
+#include "ui/kit/Fonts.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -242,7 +243,7 @@ void LuckyWheelCanvas::draw(QPainter& painter, qreal dpr)
     // angle on every frame would be rasterised glyph by glyph anew each time; the outlines of the
     // labels are laid out once and filled like any other shape.
     QFont font = painter.font();
-    font.setPixelSize(STYLE.label_px);
+    font.setPixelSize(Fonts::scaled_px(STYLE.label_px));
     if (label_font_ != font || label_paths_.size() != n) {
         label_font_ = font;
         label_paths_.clear();

@@ -1,6 +1,7 @@
 #include "ui/kit/MoraleGauge.h"
 
 #include "ui/kit/ColorMath.h"
+#include "ui/kit/Fonts.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -133,7 +134,7 @@ void MoraleGauge::paintEvent(QPaintEvent*)
 
     // Value.
     QFont font = painter.font();
-    font.setPixelSize(STYLE.font_px);
+    font.setPixelSize(Fonts::scaled_px(STYLE.font_px));
     painter.setFont(font);
     painter.setPen(text_color_);
     const QString text = value_text();

@@ -40,7 +40,7 @@ UiAvatar::UiAvatar(int sz, const QColor& bg_col, const QColor& border_col, int b
     setFixedSize(sz, sz);
     setContentsMargins(border_w_, border_w_, border_w_, border_w_);
     QFont f = font();
-    f.setPixelSize(std::max(STYLE.min_letter_size, int(std::lround(sz * STYLE.letter_size))));
+    f.setPixelSize(Fonts::scaled_px(std::max(STYLE.min_letter_size, int(std::lround(sz * STYLE.letter_size)))));
     setFont(f);
 }
 

@@ -29,7 +29,7 @@ UiButton::UiButton(const QString& text, const Looks& looks, int font_size, QWidg
     // Like a push button: wider when the row has room, never taller than its text needs.
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     QFont f = font();
-    f.setPixelSize(font_size);
+    f.setPixelSize(Fonts::scaled_px(font_size));
     setFont(f);
     set_looks(looks);
 }

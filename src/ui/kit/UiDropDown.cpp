@@ -1,5 +1,6 @@
 #include "ui/kit/UiDropDown.h"
 
+#include "ui/kit/Fonts.h"
 #include "ui/kit/UiServices.h"
 
 #include <QAbstractItemView>
@@ -32,7 +33,7 @@ UiDropDown::UiDropDown(const UiServices& ui, int font_size, QWidget* parent)
     , accent_(ui.color(Palette::AccentGreen, QColor(0x1E, 0x8E, 0x5A)))
 {
     QFont f = font();
-    f.setPixelSize(font_size);
+    f.setPixelSize(Fonts::scaled_px(font_size));
     setFont(f);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);

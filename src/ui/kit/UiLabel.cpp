@@ -179,7 +179,7 @@ void UiLabel::set_bold_look(bool on)
 void UiLabel::set_font_size(int px)
 {
     QFont f = font();
-    f.setPixelSize(px);
+    f.setPixelSize(Fonts::scaled_px(px));
     setFont(f);
 }
 

@@ -47,7 +47,7 @@ UiTextField::UiTextField(const UiServices& ui, const QString& placeholder, const
     Fonts::cover(text);
     connect(edit_, &QLineEdit::textChanged, this, [](const QString& typed) { Fonts::cover(typed); });
     QFont font = edit_->font();
-    font.setPixelSize(font_size);
+    font.setPixelSize(Fonts::scaled_px(font_size));
     edit_->setFont(font);
 
     // The panel is the field's body; the edit itself only draws the text and the caret.

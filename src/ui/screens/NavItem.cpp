@@ -85,7 +85,12 @@ void NavItem::set_selected(bool selected)
     label_->set_color(fg);
 }
 
-void NavItem::set_label_text(const QString& text) { label_->setText(text); }
+void NavItem::set_label_text(const QString& text)
+{
+    // Read again at the player's text size, which may have changed since the bar was made.
+    label_->set_font_size(STYLE.label_size);
+    label_->setText(text);
+}
 
 void NavItem::set_badge_count(int count)
 {

@@ -1,5 +1,6 @@
 #include "ui/screens/OnlineHalTab.h"
 
+#include "core/GameState.h"
 #include "core/OnlineManager.h"
 #include "ui/kit/RoundedPanel.h"
 #include "ui/kit/UIHelpers.h"
@@ -11,6 +12,7 @@
 #include "ui/screens/hall/HallMarket.h"
 
 #include <QBoxLayout>
+#include <QJsonObject>
 
 namespace {
 
@@ -31,6 +33,14 @@ struct HallStyle {
     int notice_font = 12;
 };
 const HallStyle STYLE;
+
+// The request never reached the server (no network, the server down, a timeout): the answer is the
+// client's own, not the server's wording.
+bool never_reached_server(const QJsonObject& response)
+{
+    const QString error = response.value(QLatin1String("error")).toString();
+    return error == QLatin1String("network_error") || error == QLatin1String("request_failed");
+}
 
 } // namespace
 
@@ -93,6 +103,13 @@ void OnlineHalTab::subscribe()
     connect(online, &OnlineManager::leaderboard_updated, this, [this] { on_cache_updated("leaders"); });
     connect(online, &OnlineManager::market_updated, this, [this] { on_cache_updated("market"); });
     connect(online, &OnlineManager::chat_updated, this, [this] { on_cache_updated("chat"); });
+    // A trade, listing, purchase, message or visit that could not reach the server says so, beyond
+    // the error sound the client plays.
+    connect(online, &OnlineManager::action_feedback, this,
+            [this](bool ok, const QString&, const QJsonObject& response) {
+                if (!ok && never_reached_server(response) && ui_.game)
+                    emit ui_.game->toast_requested(ui_.text("hal_offline_action"), true);
+            });
 }
 
 // ---- Refreshes ------------------------------------------------------------------------------

@@ -48,6 +48,8 @@ void Toast::show_message(const QString& text, bool is_error)
 {
     is_error_ = is_error;
     set_look(toast_look(is_error));
+    // At the player's text size of the moment.
+    label_->set_font_size(STYLE.font_size);
     label_->setText(text);
     remaining_ = DURATION;
     show();

@@ -30,7 +30,9 @@ void HallLeaders::render(QVBoxLayout* body)
     const OnlineManager* online = ui_.online;
     const QJsonArray entries = online ? online->cached_leaderboard : QJsonArray();
     if (entries.isEmpty()) {
-        body->addWidget(HallParts::message_card(ui_, ui_.text("hal_offline_notice")));
+        // Offline the hall heads the body with the same notice already.
+        if (online && online->is_online)
+            body->addWidget(HallParts::message_card(ui_, ui_.text("hal_offline_notice")));
         return;
     }
     // The rank is the position in the list as the server sent it.

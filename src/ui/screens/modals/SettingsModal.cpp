@@ -4,6 +4,7 @@
 #include "core/I18n.h"
 #include "core/OnlineManager.h"
 #include "core/OtaManager.h"
+#include "core/Preferences.h"
 #include "core/SoundManager.h"
 #include "core/ThemeManager.h"
 #include "ui/kit/DesignColors.h"
@@ -18,7 +19,10 @@
 #include <QBoxLayout>
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QPointer>
 #include <QUrl>
+
+#include <cmath>
 
 namespace {
 
@@ -42,6 +46,9 @@ struct SettingsStyle {
     int switch_font = 13;
     int lang_button_width = 60;
     int switch_button_width = 120;
+    int scale_button_width = 60;
+    int note_font = 11;
+    int caption_gap = 2;
 
     // Account and updates.
     int heading_font = 14;
@@ -63,15 +70,28 @@ RoundedPanel* settings_panel(const UiServices& ui, const QColor& border)
                                        STYLE.panel_pad_v, border, 1);
 }
 
-// A caption across the free width with its controls on the right.
-QHBoxLayout* switch_row(const UiServices& ui, QVBoxLayout* column, const char* caption_key)
+// A caption across the free width with its controls on the right; a note, when given, runs under
+// the caption in small muted type.
+QHBoxLayout* switch_row(const UiServices& ui, QVBoxLayout* column, const char* caption_key,
+                        const char* note_key = nullptr)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(STYLE.row_gap);
     UiLabel* caption = UIHelpers::make_label(ui.text(caption_key), STYLE.caption_font, ui.color(Palette::Text), true);
     caption->set_elide_mode(Qt::ElideRight);
     caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(caption, 1);
+    if (note_key) {
+        auto* captions = new QVBoxLayout;
+        captions->setSpacing(STYLE.caption_gap);
+        captions->addWidget(caption);
+        UiLabel* note = UIHelpers::make_label(ui.text(note_key), STYLE.note_font, ui.color(Palette::TextMuted));
+        note->setWordWrap(true);
+        note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        captions->addWidget(note);
+        row->addLayout(captions, 1);
+    } else {
+        row->addWidget(caption, 1);
+    }
     column->addLayout(row);
     return row;
 }
@@ -182,6 +202,60 @@ void SettingsModal::build_switches(QVBoxLayout* column)
         open(ModalId::Settings);
     });
     switch_row(ui_, column, "modal_settings_sound")->addWidget(sound_button);
+
+    build_display(column);
+}
+
+void SettingsModal::build_display(QVBoxLayout* column)
+{
+    Preferences* prefs = ui_.prefs;
+
+    // ---- Text size ----
+    QHBoxLayout* size_row = switch_row(ui_, column, "modal_settings_text_size");
+    const double current_scale = prefs ? prefs->text_scale() : Preferences::TEXT_SCALES.front();
+    for (const double scale : Preferences::TEXT_SCALES) {
+        const int pct = int(std::lround(scale * 100));
+        const bool current = scale == current_scale;
+        UiButton* button =
+            switch_button(ui_, ui_.text("modal_settings_text_pct", {{"pct", pct}}),
+                          ui_.color(current ? Palette::AccentGreen : Palette::SurfaceAlt),
+                          current ? QColor(Qt::white) : ui_.color(Palette::Text), STYLE.scale_button_width);
+        button->setObjectName(QStringLiteral("settings_text_%1").arg(pct));
+        connect(button, &QAbstractButton::clicked, this, [this, scale] {
+            ui_.play(QStringLiteral("click"));
+            // The shell reopens the dialog at the new size; without a shell it reopens here.
+            const QPointer<SettingsModal> self(this);
+            if (Preferences* chosen = ui_.prefs)
+                chosen->set_text_scale(scale);
+            if (self)
+                open(ModalId::Settings);
+        });
+        size_row->addWidget(button);
+    }
+
+    // ---- Reduce motion and battery saver ----
+    const auto on_off_button = [&](const char* name, bool on, void (Preferences::*set)(bool)) {
+        UiButton* button = switch_button(ui_, ui_.text(on ? "modal_settings_on" : "modal_settings_off"),
+                                         ui_.color(on ? Palette::AccentGreen : Palette::AccentCoral), Qt::white,
+                                         STYLE.switch_button_width);
+        button->setObjectName(QString::fromLatin1(name));
+        connect(button, &QAbstractButton::clicked, this, [this, on, set] {
+            ui_.play(QStringLiteral("click"));
+            const QPointer<SettingsModal> self(this);
+            if (Preferences* chosen = ui_.prefs)
+                (chosen->*set)(!on);
+            if (self)
+                open(ModalId::Settings);
+        });
+        return button;
+    };
+    switch_row(ui_, column, "modal_settings_reduce_motion")
+        ->addWidget(on_off_button("settings_reduce_motion", prefs && prefs->reduce_motion(),
+                                  &Preferences::set_reduce_motion));
+    switch_row(ui_, column, "modal_settings_battery", "modal_settings_battery_note")
+        ->addWidget(on_off_button("settings_battery_saver", prefs && prefs->battery_saver(),
+                                  &Preferences::set_battery_saver),
+                    0, Qt::AlignVCenter);
 }
 
 void SettingsModal::build_account(QVBoxLayout* column)

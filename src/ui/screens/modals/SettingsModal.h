@@ -4,9 +4,10 @@
 
 class UiProgressBar;
 
-// The settings: the player's profile, the language, theme and sound switches, account binding and
-// sign-in, and the version and update controls. Every switch reopens the dialog, so it always shows
-// the settings in force; the update card also follows the updater live while it is shown.
+// The settings: the player's profile, the language, theme and sound switches, the text size, reduced
+// motion and the battery saver, account binding and sign-in, and the version and update controls.
+// Every switch reopens the dialog, so it always shows the settings in force; the update card also
+// follows the updater live while it is shown.
 class SettingsModal : public ModalContent {
     Q_OBJECT
 
@@ -18,6 +19,8 @@ public:
 private:
     void build_profile(QVBoxLayout* column);
     void build_switches(QVBoxLayout* column);
+    // Text size, reduced motion and the battery saver.
+    void build_display(QVBoxLayout* column);
     void build_account(QVBoxLayout* column);
     void build_updates(QVBoxLayout* column);
 

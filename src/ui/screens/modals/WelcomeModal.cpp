@@ -54,7 +54,7 @@ void WelcomeModal::build(QVBoxLayout* column)
     Fonts::cover(field->text());
     connect(field, &QLineEdit::textChanged, field, [](const QString& typed) { Fonts::cover(typed); });
     QFont font = field->font();
-    font.setPixelSize(STYLE.field_font);
+    font.setPixelSize(Fonts::scaled_px(STYLE.field_font));
     field->setFont(font);
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, Qt::transparent);

@@ -3,6 +3,7 @@
 #include "core/GameState.h"
 #include "core/WheelPrizes.h"
 #include "ui/kit/DesignColors.h"
+#include "ui/kit/Fonts.h"
 #include "ui/kit/LuckyWheelCanvas.h"
 #include "ui/kit/UiButton.h"
 #include "ui/kit/UiLabel.h"
@@ -38,7 +39,9 @@ void WheelModal::build(QVBoxLayout* column)
 
     // The canvas gives the slices its first six fills: the fills of the six prizes.
     wheel_ = new LuckyWheelCanvas;
-    wheel_->setFixedSize(STYLE.wheel_side, STYLE.wheel_side);
+    // Grows with the text size, so the slice labels keep the room they have at the design's size.
+    const int side = Fonts::scaled_px(STYLE.wheel_side);
+    wheel_->setFixedSize(side, side);
     QList<QVariantMap> slices;
     for (const QString& label : WHEEL_LABELS)
         slices.append({{QStringLiteral("label"), label}});
