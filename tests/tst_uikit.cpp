@@ -800,7 +800,8 @@ void TestUiKit::button_looks()
     } else if (state == "disabled") {
         button->setEnabled(false);
     }
-    QVERIFY(button->focusPolicy() == Qt::NoFocus);
+    // The keyboard reaches it with Tab; a press never takes the focus from a text field.
+    QCOMPARE(button->focusPolicy(), Qt::TabFocus);
     QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
 
     // The normal look's shadow keeps 2 pixels left of the body in every state.

@@ -7,6 +7,7 @@
 #include "core/OnlineManager.h"
 #include "core/ThemeManager.h"
 #include "ui/kit/AwningStrip.h"
+#include "ui/kit/TouchTargets.h"
 #include "ui/screens/HudPanel.h"
 #include "ui/screens/Modals.h"
 #include "ui/screens/NavBar.h"
@@ -19,6 +20,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QInputDevice>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -57,6 +59,8 @@ MainUI::MainUI(const UiServices& ui, const QString& screenshot_dir, QWidget* par
     : QWidget(parent), ui_(ui), screenshot_dir_(screenshot_dir), make_tab_(make_tab ? std::move(make_tab) : TabFactory(make_game_tab))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // A click on the background takes the keyboard away from a text field, back to the tab keys.
+    setFocusPolicy(Qt::ClickFocus);
     build();
     subscribe();
     switch_tab(TAB_SHOP);
@@ -120,6 +124,7 @@ void MainUI::build()
     toast_ = new Toast(ui_, this);
     modals_ = new Modals(ui_, this);
     modals_->hide();
+    new TouchTargets(this, ui_.frames);
 }
 
 void MainUI::subscribe()
@@ -299,6 +304,20 @@ bool MainUI::event(QEvent* event)
     if (event->type() == QEvent::LayoutRequest)
         relayout();
     return QWidget::event(event);
+}
+
+void MainUI::keyPressEvent(QKeyEvent* event)
+{
+    // Keys 1 to 7 pick the tabs, as the bar's items from the left. A text field keeps its digits
+    // for itself, and an open dialog keeps the screen below it still.
+    const int index = event->key() - Qt::Key_1;
+    if (index >= 0 && index < TAB_COUNT && !modals_->is_open() && !event->modifiers().testAnyFlags(
+            Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        ui_.play(QStringLiteral("click"));
+        switch_tab(index);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MainUI::paintEvent(QPaintEvent*)

@@ -1,5 +1,9 @@
 #include "ui/kit/KnobSlider.h"
 
+#include "ui/kit/DesignColors.h"
+#include "ui/kit/FocusRing.h"
+
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -11,6 +15,7 @@ namespace {
 
 struct KnobSliderStyle {
     QSize size_hint{200, 30};
+    QColor focus_ring = DesignColors::GREEN;
 };
 const KnobSliderStyle STYLE;
 
@@ -18,7 +23,7 @@ const KnobSliderStyle STYLE;
 
 KnobSlider::KnobSlider(const QImage& knob, QWidget* parent) : QSlider(Qt::Horizontal, parent), knob_(knob)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -57,7 +62,12 @@ void KnobSlider::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF size = knob_.deviceIndependentSize();
     const QPoint centre = knob_centre(value());
-    painter.drawImage(QPointF(centre.x() - size.width() / 2, (height() - size.height()) / 2), knob_);
+    const QRectF knob_rect(QPointF(centre.x() - size.width() / 2, (height() - size.height()) / 2), size);
+    painter.drawImage(knob_rect.topLeft(), knob_);
+
+    // Where the keyboard is: around the knob, which the arrow keys move.
+    if (shows_focus_ring())
+        FocusRing::paint(painter, knob_rect, size.height() / 2, STYLE.focus_ring, QRectF(rect()));
 }
 
 // ---- Input ----------------------------------------------------------------------------------------
@@ -100,3 +110,17 @@ void KnobSlider::mouseReleaseEvent(QMouseEvent* event)
 }
 
 void KnobSlider::wheelEvent(QWheelEvent* event) { event->ignore(); }
+
+void KnobSlider::focusInEvent(QFocusEvent* event)
+{
+    keyboard_focus_ = FocusRing::shows_for(event->reason());
+    update();
+    QSlider::focusInEvent(event);
+}
+
+void KnobSlider::focusOutEvent(QFocusEvent* event)
+{
+    keyboard_focus_ = false;
+    update();
+    QSlider::focusOutEvent(event);
+}
