@@ -804,10 +804,15 @@ void TestUiKit::button_looks()
     QCOMPARE(button->focusPolicy(), Qt::TabFocus);
     QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
 
-    // The normal look's shadow keeps 2 pixels left of the body in every state.
+    // The normal look's shadow keeps 2 pixels left of the body in every state; held, the body is
+    // painted 4 % smaller around its middle, so its left edge comes in by 2.3 pixels.
     const QImage image = render(*button);
+    const int edge = state == "pressed" ? 5 : 2;
     QVERIFY2(near(image.pixelColor(12, 19), fill), qPrintable(image.pixelColor(12, 19).name()));
-    QVERIFY2(near(image.pixelColor(2, 19), border.isValid() ? border : fill), qPrintable(image.pixelColor(2, 19).name()));
+    QVERIFY2(near(image.pixelColor(edge, 19), border.isValid() ? border : fill),
+             qPrintable(image.pixelColor(edge, 19).name()));
+    if (state == "pressed")
+        QVERIFY2(image.pixelColor(3, 19).alpha() < 255, qPrintable(image.pixelColor(3, 19).name()));
 }
 
 void TestUiKit::progress_bar_data()
