@@ -158,6 +158,8 @@ private slots:
     void hidden_and_clipped_controls_take_no_presses();
     void moved_controls_ignore_presses_data();
     void moved_controls_ignore_presses();
+    void button_moved_while_held_does_not_click_data();
+    void button_moved_while_held_does_not_click();
     void held_button_shows_pressed_data();
     void held_button_shows_pressed();
     void tab_keys_data();
@@ -313,12 +315,47 @@ void TestTouch::moved_controls_ignore_presses()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(clicked.count(), clicks ? 1 : 0);
 
-    // The same holds for a press beside it, which the button would otherwise take.
+    // Once it has settled, the same press clicks.
     if (!clicks) {
         f.frames.advance(0.4);
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(clicked.count(), 1);
     }
+}
+
+void TestTouch::button_moved_while_held_does_not_click_data()
+{
+    QTest::addColumn<bool>("beside");     // pressed in its grown area rather than on it
+    QTest::addColumn<double>("hold");     // seconds between the move and the release
+    QTest::newRow("on it, let go at once") << false << 0.0;
+    QTest::newRow("on it, held a second more") << false << 1.0;
+    QTest::newRow("beside it") << true << 0.0;
+}
+
+void TestTouch::button_moved_while_held_does_not_click()
+{
+    QFETCH(bool, beside);
+    QFETCH(double, hold);
+
+    KitFixture f;
+    UiButton* button = small_button(&f.root, QRect(100, 100, 80, 30), QStringLiteral("a"));
+    f.show();
+    f.frames.advance(1.0);
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    // The finger stays where it pressed; the list below it is laid out again by a few pixels.
+    const QPoint finger = beside ? QPoint(140, 95) : QPoint(140, 115);
+    QTest::mousePress(&f.root, Qt::LeftButton, {}, finger);
+    QVERIFY(button->isDown());
+    button->move(100, 104);
+    f.frames.advance(hold);
+    QTest::mouseRelease(&f.root, Qt::LeftButton, {}, finger);
+    QCOMPARE(clicked.count(), 0);
+    QVERIFY(!button->isDown());
+
+    // Pressed again once it has settled, it clicks.
+    f.frames.advance(0.4);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
 }
 
 // ---- Pressed state ---------------------------------------------------------------------------------
@@ -450,10 +487,16 @@ void TestTouch::keyboard_presses_and_focus_ring()
     QTest::keyClick(second, Qt::Key_Enter);
     QCOMPARE(second_clicks.count(), 1);
 
-    // A panel laid over the focused button: the keys no longer reach what the player cannot see.
+    // A panel laid over the second button (a dialog over the screen): Tab passes over it to the
+    // panel's own button, and the keys no longer reach what the player cannot see.
     auto* cover = new QWidget(&f.root);
-    cover->setGeometry(f.root.rect());
+    cover->setGeometry(110, 0, 190, 300);
+    UiButton* on_cover = small_button(cover, QRect(100, 200, 80, 40), QStringLiteral("on cover"));
     cover->show();
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Tab);
+    QVERIFY(on_cover->hasFocus());
+    second->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(second, Qt::Key_Space);
     QTest::keyClick(second, Qt::Key_Return);
     QCOMPARE(second_clicks.count(), 1);

@@ -6,6 +6,7 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -159,13 +160,15 @@ bool TouchTargets::reachable(QWidget* widget) const
     return !rect.isEmpty() && control_of(root_->childAt(rect.center()), root_) == widget;
 }
 
-bool TouchTargets::moved_recently(const QWidget* control) const
+bool TouchTargets::moved_recently(const QWidget* control) const { return moved_since(control, now_ - SETTLE_SECONDS); }
+
+bool TouchTargets::moved_since(const QWidget* control, double time) const
 {
     if (!frames_)
         return false;
     for (const QObject* o = control; o && o != root_; o = o->parent()) {
         const auto it = moved_.constFind(o);
-        if (it != moved_.constEnd() && it->alive && now_ - it->at < SETTLE_SECONDS)
+        if (it != moved_.constEnd() && it->alive && it->at >= time)
             return true;
     }
     return false;
@@ -177,7 +180,8 @@ bool TouchTargets::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove
-        && type != QEvent::MouseButtonRelease && type != QEvent::Move && type != QEvent::KeyPress)
+        && type != QEvent::MouseButtonRelease && type != QEvent::Move && type != QEvent::KeyPress
+        && type != QEvent::FocusIn)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || (widget != root_ && !root_->isAncestorOf(widget)))
@@ -201,11 +205,23 @@ bool TouchTargets::eventFilter(QObject* watched, QEvent* event)
         event->accept();
         return true;
     }
+    case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            pass_over(widget, reason);
+        return false;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         if (!event->spontaneous())
             return false;
         return on_press(widget, static_cast<QMouseEvent*>(event));
+    case QEvent::MouseButtonRelease:
+        if (!event->spontaneous())
+            return false;
+        if (on_release(static_cast<QMouseEvent*>(event)))
+            return true;
+        return redirected_ && forward(widget, static_cast<QMouseEvent*>(event));
     default:
         if (!event->spontaneous() || !redirected_)
             return false;
@@ -217,9 +233,13 @@ bool TouchTargets::on_press(QWidget* hit, QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return false;
+    held_ = nullptr;
     if (QWidget* control = control_of(hit, root_)) {
-        if (!moved_recently(control))
+        if (!moved_recently(control)) {
+            held_ = qobject_cast<QAbstractButton*>(control) ? control : nullptr;
+            held_since_ = now_;
             return false;
+        }
         event->accept();
         return true;
     }
@@ -233,6 +253,8 @@ bool TouchTargets::on_press(QWidget* hit, QMouseEvent* event)
         return true;
     redirected_ = target;
     redirect_offset_ = target->mapTo(root_, at) - point;
+    held_ = qobject_cast<QAbstractButton*>(target) ? target : nullptr;
+    held_since_ = now_;
     QMouseEvent press(event->type(), QPointF(at), target->mapToGlobal(QPointF(at)), event->button(), event->buttons(),
                       event->modifiers(), event->pointingDevice());
     QCoreApplication::sendEvent(target, &press);
@@ -250,6 +272,43 @@ bool TouchTargets::forward(QWidget* hit, QMouseEvent* event)
     QCoreApplication::sendEvent(target, &copy);
     event->accept();
     return true;
+}
+
+bool TouchTargets::on_release(QMouseEvent* event)
+{
+    QPointer<QWidget> held = held_;
+    if (event->buttons() != Qt::NoButton)
+        return false;
+    held_ = nullptr;
+    if (!held || !moved_since(held, held_since_))
+        return false;
+    // Let go far outside it: the button comes up without a click.
+    const QPoint away(-QWIDGETSIZE_MAX / 2, -QWIDGETSIZE_MAX / 2);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(away), held->mapToGlobal(QPointF(away)), event->button(),
+                        event->buttons(), event->modifiers(), event->pointingDevice());
+    redirected_ = nullptr;
+    QCoreApplication::sendEvent(held, &release);
+    event->accept();
+    return true;
+}
+
+void TouchTargets::pass_over(QWidget* focused, Qt::FocusReason reason)
+{
+    QWidget* control = control_of(focused, root_);
+    if (!control || reachable(control))
+        return;
+    const bool forwards = reason == Qt::TabFocusReason;
+    QWidget* next = focused;
+    for (;;) {
+        next = forwards ? next->nextInFocusChain() : next->previousInFocusChain();
+        if (!next || next == focused)
+            return;
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisible() && root_->isAncestorOf(next)
+            && control_of(next, root_) && reachable(control_of(next, root_))) {
+            next->setFocus(reason);
+            return;
+        }
+    }
 }
 
 // ---- Moves ----------------------------------------------------------------------------------------
@@ -270,8 +329,9 @@ void TouchTargets::note_move(QWidget* widget)
 void TouchTargets::on_frame(double delta)
 {
     now_ += delta;
-    // Once every move has settled there is nothing left to time.
-    if (now_ - last_move_ >= SETTLE_SECONDS) {
+    // Once every move has settled there is nothing left to time; a held button may still be let go
+    // after a move during the hold.
+    if (now_ - last_move_ >= SETTLE_SECONDS && !held_) {
         disconnect(frames_, &FrameDriver::frame, this, &TouchTargets::on_frame);
         listening_ = false;
         moved_.clear();

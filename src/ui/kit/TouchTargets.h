@@ -21,10 +21,11 @@ class QWidget;
 //
 // A press on a control that moved in the last SETTLE_SECONDS (a card appeared above it and pushed
 // it down, the list scrolled or was laid out again) is swallowed: the player aimed at what was there
-// before. Time is counted in the frames of `frames`; while they are not running nothing is on screen,
+// before; a button that moves while held is let go without a click. Time is counted in the frames of `frames`; while they are not running nothing is on screen,
 // and nothing is taken as moving.
 //
-// The space and return keys on a control the player cannot see do nothing.
+// The space and return keys on a control the player cannot see do nothing, and Tab passes over
+// such controls.
 class TouchTargets : public QObject {
     Q_OBJECT
 
@@ -52,12 +53,15 @@ public:
     // point it is delivered at in the control's coordinates; null when the press stays with `hit`.
     QWidget* redirect_target(QWidget* hit, const QPoint& point, QPoint* delivered = nullptr) const;
     bool moved_recently(const QWidget* control) const;
+    bool moved_since(const QWidget* control, double time) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool on_press(QWidget* hit, QMouseEvent* event);
+    bool on_release(QMouseEvent* event);
+    void pass_over(QWidget* focused, Qt::FocusReason reason);
     bool forward(QWidget* hit, QMouseEvent* event);
     void note_move(QWidget* widget);
     void on_frame(double delta);
@@ -73,6 +77,9 @@ private:
         double at = 0;
     };
     QHash<const QObject*, Moved> moved_;
+    // The button held now and the time it was pressed, to let it go if it moves under the finger.
+    QPointer<QWidget> held_;
+    double held_since_ = 0;
     // The control a redirected press went to, and from the finger to where it was delivered, so the
     // finger's moves and its release follow it there.
     QPointer<QWidget> redirected_;
