@@ -230,6 +230,13 @@ void TestTouch::redirected_press_clicks_once()
     QTest::mouseRelease(&f.root, Qt::LeftButton, {}, QPoint(20, 20));
     QCOMPARE(clicked.count(), 1);
     QVERIFY(!button->isDown());
+
+    // A thin text field takes the caret from a press just above it.
+    auto* field = new QLineEdit(&f.root);
+    field->setGeometry(100, 200, 150, 24);
+    field->show();
+    QTest::mouseClick(&f.root, Qt::LeftButton, {}, QPoint(150, 193));
+    QVERIFY(field->hasFocus());
 }
 
 void TestTouch::hidden_and_clipped_controls_take_no_presses_data()

@@ -255,6 +255,9 @@ bool TouchTargets::on_press(QWidget* hit, QMouseEvent* event)
     redirect_offset_ = target->mapTo(root_, at) - point;
     held_ = qobject_cast<QAbstractButton*>(target) ? target : nullptr;
     held_since_ = now_;
+    // A press from the window would have given the focus on its way; this one is handed over by us.
+    if (target->focusPolicy() & Qt::ClickFocus)
+        target->setFocus(Qt::MouseFocusReason);
     QMouseEvent press(event->type(), QPointF(at), target->mapToGlobal(QPointF(at)), event->button(), event->buttons(),
                       event->modifiers(), event->pointingDevice());
     QCoreApplication::sendEvent(target, &press);
