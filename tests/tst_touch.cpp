@@ -516,11 +516,16 @@ void TestTouch::every_screen_meets_the_rule_data()
     QTest::addColumn<QString>("lang");
     QTest::addColumn<int>("tab");      // -1: a dialog instead
     QTest::addColumn<QString>("modal");
+    QTest::addColumn<bool>("wealthy"); // every purchase affordable and an event waiting for an answer
     for (const char* lang : {"tr", "en"}) {
-        for (int tab = 0; tab < MainUI::TAB_COUNT; ++tab)
-            QTest::addRow("%s, tab %d", lang, tab + 1) << QString::fromLatin1(lang) << tab << QString();
+        for (const bool wealthy : {false, true}) {
+            const char* state = wealthy ? "wealthy" : "new";
+            for (int tab = 0; tab < MainUI::TAB_COUNT; ++tab)
+                QTest::addRow("%s, %s, tab %d", lang, state, tab + 1) << QString::fromLatin1(lang) << tab << QString()
+                                                                     << wealthy;
+        }
         for (const char* modal : {"welcome", "offline", "gift", "wheel", "album", "festival", "settings", "visit_shop"})
-            QTest::addRow("%s, %s", lang, modal) << QString::fromLatin1(lang) << -1 << QString::fromLatin1(modal);
+            QTest::addRow("%s, %s", lang, modal) << QString::fromLatin1(lang) << -1 << QString::fromLatin1(modal) << false;
     }
 }
 
@@ -529,9 +534,22 @@ void TestTouch::every_screen_meets_the_rule()
     QFETCH(QString, lang);
     QFETCH(int, tab);
     QFETCH(QString, modal);
+    QFETCH(bool, wealthy);
 
     ServicesFixture services({.lang = lang, .seed = 11});
-    services.game().has_completed_welcome = true;
+    GameState& game = services.game();
+    game.has_completed_welcome = true;
+    if (wealthy) {
+        game.cash = 1e12;
+        game.golden_apples = 5000;
+        ActiveEvent event;
+        event.type = QStringLiteral("veresiye");
+        event.title = QStringLiteral("Emine");
+        event.desc = QStringLiteral("Veresiye?");
+        event.cost = 80;
+        event.npc_name = QStringLiteral("Emine");
+        game.active_event = event;
+    }
     MainUI ui(UiServices::of(services.services.get()), QString());
     ui.resize(540, 960);
     ui.show();
