@@ -1,7 +1,9 @@
+#include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "core/FrameDriver.h"
 #include "core/GameState.h"
 #include "core/I18n.h"
+#include "core/OnlineManager.h"
 #include "core/Services.h"
 #include "ui/MainUI.h"
 #include "ui/kit/TouchTargets.h"
@@ -11,9 +13,13 @@
 #include "ui/screens/Modals.h"
 #include "ui/screens/NavBar.h"
 #include "ui/screens/NavItem.h"
+#include "ui/screens/OnlineHalTab.h"
+#include "ui/screens/TabDefs.h"
 #include "ui/screens/modals/ModalId.h"
 
 #include <QBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -147,6 +153,114 @@ struct KitFixture {
 
 } // namespace
 
+namespace {
+
+// Scrolls `area` through and presses at the edges of every control's grown area and all over the
+// screen at each place, checking where each press went.
+void walk(MainUI& ui, QScrollArea* area)
+{
+    // The column's drag holds a press back and hands it on by its place on the screen, which lies
+    // outside the small offscreen screen for most of a 960-pixel window: the walk scrolls by the bar.
+    QScroller::ungrabGesture(ui.scroll_area()->viewport());
+    QCoreApplication::processEvents();
+
+    // Scrolled through from top to bottom, a viewport's height less a strip at a time.
+    QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
+    const int step = area ? std::max(100, area->viewport()->height() - 100) : 1;
+    const int end = bar ? bar->maximum() : 0;
+    int checked = 0;
+    for (int value = 0;; value = std::min(value + step, end)) {
+        if (bar)
+            bar->setValue(value);
+        QCoreApplication::processEvents();
+        PressRecorder recorder(&ui);
+        recorder.watch();
+
+        // The controls the player can see whole, uncovered, and all of them for the neighbours' halves.
+        QVector<QWidget*> controls;
+        for (QWidget* w : ui.findChildren<QWidget*>()) {
+            if (TouchTargets::control_of(w, &ui) == w && !TouchTargets::visible_rect(w, &ui).isEmpty())
+                controls.append(w);
+        }
+        const auto uncovered = [&ui](QWidget* control) {
+            const QRect v = TouchTargets::visible_rect(control, &ui);
+            for (const QPoint& p : {v.center(), v.topLeft(), v.topRight(), v.bottomLeft(), v.bottomRight()}) {
+                if (TouchTargets::control_of(ui.childAt(p), &ui) != control)
+                    return false;
+            }
+            return true;
+        };
+
+        for (QWidget* control : controls) {
+            if (!control->isEnabled() || !uncovered(control))
+                continue;
+            const QRect visible = TouchTargets::visible_rect(control, &ui);
+            QWidget* parent = control->parentWidget();
+            const QRect clip = parent == &ui ? ui.rect() : TouchTargets::visible_rect(parent, &ui);
+            const QRect area44 = TouchTargets::grown(QRect(control->mapTo(&ui, QPoint()), control->size())) & clip;
+            const QRect in = area44.adjusted(0, 0, -1, -1);
+            const QPoint samples[] = {in.topLeft(), in.topRight(), in.bottomLeft(), in.bottomRight(),
+                                      QPoint(in.center().x(), in.top()), QPoint(in.center().x(), in.bottom()),
+                                      QPoint(in.left(), in.center().y()), QPoint(in.right(), in.center().y()),
+                                      visible.center()};
+            for (const QPoint& s : samples) {
+                QWidget* under = ui.childAt(s);
+                if (layer_of(under ? under : &ui, &ui) != layer_of(control, &ui))
+                    continue; // another layer lies over this point, its presses are its own
+                const double own = distance(visible, s);
+                double nearest_other = 1e9;
+                for (QWidget* other : controls) {
+                    if (other != control && layer_of(other, &ui) == layer_of(control, &ui))
+                        nearest_other = std::min(nearest_other, distance(TouchTargets::visible_rect(other, &ui), s));
+                }
+                if (std::abs(nearest_other - own) <= 1.5)
+                    continue; // on the halfway line
+                QWidget* hit = recorder.press_at(s);
+                const QRect v = visible;
+                const QString where = QStringLiteral("%1 \"%2\" at %3,%4 %5x%6, pressed at %7,%8, reached %9")
+                                          .arg(QString::fromLatin1(control->metaObject()->className()),
+                                               qobject_cast<QAbstractButton*>(control)
+                                                   ? static_cast<QAbstractButton*>(control)->text()
+                                                   : control->objectName())
+                                          .arg(v.x())
+                                          .arg(v.y())
+                                          .arg(v.width())
+                                          .arg(v.height())
+                                          .arg(s.x())
+                                          .arg(s.y())
+                                          .arg(hit ? QString::fromLatin1(hit->metaObject()->className()) : "nothing");
+                if (own < nearest_other)
+                    QVERIFY2(hit == control, qPrintable(where));
+                else
+                    QVERIFY2(hit != control, qPrintable(where));
+                ++checked;
+            }
+        }
+
+        // Anywhere on the screen: a press reaches only a control the player can see, in the layer
+        // the finger touched, no farther than half a finger from it.
+        for (int y = 2; y < ui.height(); y += 23) {
+            for (int x = 2; x < ui.width(); x += 23) {
+                const QPoint s(x, y);
+                QWidget* hit = recorder.press_at(s);
+                if (!hit || !TouchTargets::is_control(hit))
+                    continue;
+                const QRect visible = TouchTargets::visible_rect(hit, &ui);
+                QWidget* under = ui.childAt(s);
+                const QString where = QStringLiteral("%1,%2 reached %3").arg(x).arg(y).arg(hit->metaObject()->className());
+                QVERIFY2(!visible.isEmpty(), qPrintable(where));
+                QVERIFY2(layer_of(hit, &ui) == layer_of(under ? under : &ui, &ui), qPrintable(where));
+                QVERIFY2(distance(visible, s) <= TouchTargets::MIN_SIZE / 2, qPrintable(where));
+            }
+        }
+        if (value >= end)
+            break;
+    }
+    QVERIFY(checked > 0);
+}
+
+} // namespace
+
 class TestTouch : public QObject {
     Q_OBJECT
 
@@ -167,6 +281,8 @@ private slots:
     void keyboard_presses_and_focus_ring();
     void every_screen_meets_the_rule_data();
     void every_screen_meets_the_rule();
+    void online_hall_meets_the_rule_data();
+    void online_hall_meets_the_rule();
 };
 
 // ---- The rule on a hand-made screen -----------------------------------------------------------------
@@ -565,105 +681,62 @@ void TestTouch::every_screen_meets_the_rule()
         ui.open_modal(modal, payload);
         QVERIFY(ui.modals()->is_open());
     }
-    // The column's drag holds a press back and hands it on by its place on the screen, which lies
-    // outside the small offscreen screen for most of a 960-pixel window: the walk scrolls by the bar.
-    QScroller::ungrabGesture(ui.scroll_area()->viewport());
+    walk(ui, tab >= 0 ? ui.scroll_area() : ui.modals()->findChild<QScrollArea*>());
+}
+
+void TestTouch::online_hall_meets_the_rule_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("sub");
+    for (const char* lang : {"tr", "en"}) {
+        for (const char* sub : {"borsa", "leaders", "market", "chat"})
+            QTest::addRow("%s, %s", lang, sub) << QString::fromLatin1(lang) << QString::fromLatin1(sub);
+    }
+}
+
+void TestTouch::online_hall_meets_the_rule()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, sub);
+
+    // Every view of the hall filled from a scripted server: trade buttons, visits, lots, the chat.
+    TestHttpServer server;
+    const auto answer = [&server](const QString& path, const char* key, const char* records) {
+        server.route("GET", path,
+                     TestHttpServer::json({{"ok", true}, {key, QJsonDocument::fromJson(QByteArray(records)).array()}}));
+    };
+    answer(QStringLiteral("/api/borsa"), "commodities",
+           R"([{"id":"muz","price":71,"change_pct":1.5},{"id":"nar","price":55,"change_pct":-2}])");
+    answer(QStringLiteral("/api/leaderboard"), "entries",
+           R"([{"player_id":3,"shop_name":"Bereket"},{"player_id":7,"shop_name":"Zerbostan"}])");
+    answer(QStringLiteral("/api/market/listings"), "listings",
+           R"([{"id":5,"seller_id":21,"seller_name":"Bereket","commodity_id":"nar","qty":3,"unit_price":50},
+               {"id":6,"seller_id":7,"commodity_id":"muz","qty":2,"unit_price":70}])");
+    answer(QStringLiteral("/api/chat/feed"), "messages",
+           R"([{"id":1,"shop_name":"Bereket","message":"selam"},{"id":2,"shop_name":"Ayşe","message":"merhaba"}])");
+
+    ServicesFixture services({.parts = ONLINE_GAME_PARTS, .lang = lang, .server_url = server.base_url()});
+    services.game().has_completed_welcome = true;
+    services.game().cash = 1e9;
+    OnlineManager& online = *services.services->online();
+    online.set_request_timeout_ms(2000);
+    online.auth_token = QStringLiteral("tok-touch");
+    online.player_id = 7;
+    MainUI ui(UiServices::of(services.services.get()), QString());
+    ui.resize(540, 960);
+    ui.show();
     QCoreApplication::processEvents();
 
-    // Scrolled through from top to bottom, a viewport's height less a strip at a time.
-    QScrollArea* area = tab >= 0 ? ui.scroll_area() : ui.modals()->findChild<QScrollArea*>();
-    QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
-    const int step = area ? std::max(100, area->viewport()->height() - 100) : 1;
-    const int end = bar ? bar->maximum() : 0;
-    int checked = 0;
-    for (int value = 0;; value = std::min(value + step, end)) {
-        if (bar)
-            bar->setValue(value);
-        QCoreApplication::processEvents();
-        PressRecorder recorder(&ui);
-        recorder.watch();
+    ui.switch_tab(TAB_HAL);
+    QVERIFY(QTest::qWaitFor([&server] { return server.requests().size() >= 4; }, 3000));
+    auto* hall = static_cast<OnlineHalTab*>(ui.tab(TAB_HAL));
+    auto* pill = hall->findChild<QAbstractButton*>(QStringLiteral("hal_pill_") + sub);
+    QVERIFY(pill);
+    pill->click();
+    QVERIFY(QTest::qWaitFor([hall, &sub] { return hall->active_sub() == sub; }));
+    QTest::qWait(200);
 
-        // The controls the player can see whole, uncovered, and all of them for the neighbours' halves.
-        QVector<QWidget*> controls;
-        for (QWidget* w : ui.findChildren<QWidget*>()) {
-            if (TouchTargets::control_of(w, &ui) == w && !TouchTargets::visible_rect(w, &ui).isEmpty())
-                controls.append(w);
-        }
-        const auto uncovered = [&ui](QWidget* control) {
-            const QRect v = TouchTargets::visible_rect(control, &ui);
-            for (const QPoint& p : {v.center(), v.topLeft(), v.topRight(), v.bottomLeft(), v.bottomRight()}) {
-                if (TouchTargets::control_of(ui.childAt(p), &ui) != control)
-                    return false;
-            }
-            return true;
-        };
-
-        for (QWidget* control : controls) {
-            if (!control->isEnabled() || !uncovered(control))
-                continue;
-            const QRect visible = TouchTargets::visible_rect(control, &ui);
-            QWidget* parent = control->parentWidget();
-            const QRect clip = parent == &ui ? ui.rect() : TouchTargets::visible_rect(parent, &ui);
-            const QRect area44 = TouchTargets::grown(QRect(control->mapTo(&ui, QPoint()), control->size())) & clip;
-            const QRect in = area44.adjusted(0, 0, -1, -1);
-            const QPoint samples[] = {in.topLeft(), in.topRight(), in.bottomLeft(), in.bottomRight(),
-                                      QPoint(in.center().x(), in.top()), QPoint(in.center().x(), in.bottom()),
-                                      QPoint(in.left(), in.center().y()), QPoint(in.right(), in.center().y()),
-                                      visible.center()};
-            for (const QPoint& s : samples) {
-                QWidget* under = ui.childAt(s);
-                if (layer_of(under ? under : &ui, &ui) != layer_of(control, &ui))
-                    continue; // another layer lies over this point, its presses are its own
-                const double own = distance(visible, s);
-                double nearest_other = 1e9;
-                for (QWidget* other : controls) {
-                    if (other != control && layer_of(other, &ui) == layer_of(control, &ui))
-                        nearest_other = std::min(nearest_other, distance(TouchTargets::visible_rect(other, &ui), s));
-                }
-                if (std::abs(nearest_other - own) <= 1.5)
-                    continue; // on the halfway line
-                QWidget* hit = recorder.press_at(s);
-                const QRect v = visible;
-                const QString where = QStringLiteral("%1 \"%2\" at %3,%4 %5x%6, pressed at %7,%8, reached %9")
-                                          .arg(QString::fromLatin1(control->metaObject()->className()),
-                                               qobject_cast<QAbstractButton*>(control)
-                                                   ? static_cast<QAbstractButton*>(control)->text()
-                                                   : control->objectName())
-                                          .arg(v.x())
-                                          .arg(v.y())
-                                          .arg(v.width())
-                                          .arg(v.height())
-                                          .arg(s.x())
-                                          .arg(s.y())
-                                          .arg(hit ? QString::fromLatin1(hit->metaObject()->className()) : "nothing");
-                if (own < nearest_other)
-                    QVERIFY2(hit == control, qPrintable(where));
-                else
-                    QVERIFY2(hit != control, qPrintable(where));
-                ++checked;
-            }
-        }
-
-        // Anywhere on the screen: a press reaches only a control the player can see, in the layer
-        // the finger touched, no farther than half a finger from it.
-        for (int y = 2; y < ui.height(); y += 23) {
-            for (int x = 2; x < ui.width(); x += 23) {
-                const QPoint s(x, y);
-                QWidget* hit = recorder.press_at(s);
-                if (!hit || !TouchTargets::is_control(hit))
-                    continue;
-                const QRect visible = TouchTargets::visible_rect(hit, &ui);
-                QWidget* under = ui.childAt(s);
-                const QString where = QStringLiteral("%1,%2 reached %3").arg(x).arg(y).arg(hit->metaObject()->className());
-                QVERIFY2(!visible.isEmpty(), qPrintable(where));
-                QVERIFY2(layer_of(hit, &ui) == layer_of(under ? under : &ui, &ui), qPrintable(where));
-                QVERIFY2(distance(visible, s) <= TouchTargets::MIN_SIZE / 2, qPrintable(where));
-            }
-        }
-        if (value >= end)
-            break;
-    }
-    QVERIFY(checked > 0);
+    walk(ui, ui.scroll_area());
 }
 
 QTEST_MAIN(TestTouch)
