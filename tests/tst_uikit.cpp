@@ -30,6 +30,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
@@ -299,6 +300,8 @@ private slots:
     void button_looks();
     void focus_ring_from_keyboard_only_data();
     void focus_ring_from_keyboard_only();
+    void slider_keys_step_like_a_drag_data();
+    void slider_keys_step_like_a_drag();
     void progress_bar_data();
     void progress_bar();
     void avatar_fallback_data();
@@ -892,6 +895,38 @@ void TestUiKit::focus_ring_from_keyboard_only()
     focus_taker->clearFocus();
     QVERIFY(!shows_ring());
     QCOMPARE(control->grab().toImage(), rest);
+}
+
+void TestUiKit::slider_keys_step_like_a_drag_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected"); // from 5 in 0 to 10
+    QTest::newRow("right") << int(Qt::Key_Right) << 6;
+    QTest::newRow("left") << int(Qt::Key_Left) << 4;
+    QTest::newRow("end") << int(Qt::Key_End) << 10;
+    QTest::newRow("home") << int(Qt::Key_Home) << 0;
+    QTest::newRow("a digit: not the slider's") << int(Qt::Key_3) << 5;
+}
+
+void TestUiKit::slider_keys_step_like_a_drag()
+{
+    QFETCH(int, key);
+    QFETCH(int, expected);
+
+    QImage knob(QSize(20, 20), QImage::Format_ARGB32);
+    knob.fill(Qt::white);
+    KnobSlider slider(knob);
+    slider.setRange(0, 10);
+    slider.setValue(5);
+    slider.resize(200, 30);
+    QSignalSpy pressed(&slider, &QAbstractSlider::sliderPressed);
+    QSignalSpy released(&slider, &QAbstractSlider::sliderReleased);
+    QTest::keyClick(&slider, Qt::Key(key));
+    QCOMPARE(slider.value(), expected);
+    const int drags = expected != 5 ? 1 : 0;
+    QCOMPARE(pressed.count(), drags);
+    QCOMPARE(released.count(), drags);
+    QVERIFY(!slider.isSliderDown());
 }
 
 void TestUiKit::progress_bar_data()

@@ -4,6 +4,7 @@
 #include "ui/kit/FocusRing.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -110,6 +111,21 @@ void KnobSlider::mouseReleaseEvent(QMouseEvent* event)
 }
 
 void KnobSlider::wheelEvent(QWheelEvent* event) { event->ignore(); }
+
+void KnobSlider::keyPressEvent(QKeyEvent* event)
+{
+    // A step from the keyboard ends as a drag does, so what waits for the end of a drag (a save)
+    // follows it too.
+    static constexpr int STEP_KEYS[] = {Qt::Key_Left,   Qt::Key_Right,    Qt::Key_Up,   Qt::Key_Down,
+                                        Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+    const bool step_key = std::find(std::begin(STEP_KEYS), std::end(STEP_KEYS), event->key()) != std::end(STEP_KEYS);
+    const bool drag = step_key && !isSliderDown();
+    if (drag)
+        setSliderDown(true);
+    QSlider::keyPressEvent(event);
+    if (drag)
+        setSliderDown(false);
+}
 
 void KnobSlider::focusInEvent(QFocusEvent* event)
 {

@@ -7,8 +7,9 @@
 // painted from an image. Any press starts a drag: a press on the knob grabs it where the finger
 // is, a press elsewhere brings the knob under the finger first. sliderPressed and sliderReleased
 // bracket every drag; valueChanged follows each step. The keyboard reaches it with Tab (a press never
-// gives it focus) and moves the knob with the arrow keys; a ring around the knob shows where the
-// keyboard is. The wheel scrolls the screen instead of moving the knob.
+// gives it focus) and moves the knob with the arrow, page, Home and End keys, each key bracketed like
+// a drag; a ring around the knob shows where the keyboard is. The wheel scrolls the screen instead
+// of moving the knob.
 class KnobSlider : public QSlider {
     Q_OBJECT
 
@@ -29,6 +30,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
