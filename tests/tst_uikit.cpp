@@ -5,14 +5,17 @@
 #include "core/Services.h"
 #include "core/ThemeManager.h"
 #include "ui/kit/ColorMath.h"
+#include "ui/kit/KnobSlider.h"
 #include "ui/kit/PanelPainter.h"
 #include "ui/kit/RoundedPanel.h"
 #include "ui/kit/UIHelpers.h"
 #include "ui/kit/UiAvatar.h"
 #include "ui/kit/UiButton.h"
+#include "ui/kit/UiDropDown.h"
 #include "ui/kit/UiLabel.h"
 #include "ui/kit/UiProgressBar.h"
 #include "ui/kit/UiServices.h"
+#include "ui/kit/UiTextField.h"
 #include "TestSupport.h"
 
 #include <QBoxLayout>
@@ -21,17 +24,20 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLibraryInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -292,6 +298,10 @@ private slots:
 
     void button_looks_data();
     void button_looks();
+    void focus_ring_from_keyboard_only_data();
+    void focus_ring_from_keyboard_only();
+    void slider_keys_step_like_a_drag_data();
+    void slider_keys_step_like_a_drag();
     void progress_bar_data();
     void progress_bar();
     void avatar_fallback_data();
@@ -800,13 +810,123 @@ void TestUiKit::button_looks()
     } else if (state == "disabled") {
         button->setEnabled(false);
     }
-    QVERIFY(button->focusPolicy() == Qt::NoFocus);
+    // The keyboard reaches it with Tab; a press never takes the focus from a text field.
+    QCOMPARE(button->focusPolicy(), Qt::TabFocus);
     QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
 
-    // The normal look's shadow keeps 2 pixels left of the body in every state.
+    // The normal look's shadow keeps 2 pixels left of the body in every state; held, the body is
+    // painted 4 % smaller around its middle, so its left edge comes in by 2.3 pixels.
     const QImage image = render(*button);
+    const int edge = state == "pressed" ? 5 : 2;
     QVERIFY2(near(image.pixelColor(12, 19), fill), qPrintable(image.pixelColor(12, 19).name()));
-    QVERIFY2(near(image.pixelColor(2, 19), border.isValid() ? border : fill), qPrintable(image.pixelColor(2, 19).name()));
+    QVERIFY2(near(image.pixelColor(edge, 19), border.isValid() ? border : fill),
+             qPrintable(image.pixelColor(edge, 19).name()));
+    if (state == "pressed")
+        QVERIFY2(image.pixelColor(3, 19).alpha() < 255, qPrintable(image.pixelColor(3, 19).name()));
+}
+
+void TestUiKit::focus_ring_from_keyboard_only_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("ring");
+    for (const char* kind : {"button", "slider", "drop-down", "text field"}) {
+        QTest::addRow("%s, Tab", kind) << QString::fromLatin1(kind) << int(Qt::TabFocusReason) << true;
+        QTest::addRow("%s, Shift+Tab", kind) << QString::fromLatin1(kind) << int(Qt::BacktabFocusReason) << true;
+        QTest::addRow("%s, a click", kind) << QString::fromLatin1(kind) << int(Qt::MouseFocusReason) << false;
+        QTest::addRow("%s, the window", kind) << QString::fromLatin1(kind) << int(Qt::ActiveWindowFocusReason) << false;
+    }
+}
+
+void TestUiKit::focus_ring_from_keyboard_only()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, reason);
+    QFETCH(bool, ring);
+
+    const ServicesFixture fixture({.parts = Services::Theme});
+    const UiServices ui = UiServices::of(fixture.services.get());
+    QWidget window;
+    window.resize(300, 100);
+    QWidget* control = nullptr;
+    QWidget* focus_taker = nullptr;
+    std::function<bool()> shows_ring;
+    if (kind == "button") {
+        auto* b = UIHelpers::make_button(ui, QStringLiteral("Sat"), ui.color(Palette::AccentGreen));
+        shows_ring = [b] { return b->shows_focus_ring(); };
+        control = b;
+    } else if (kind == "slider") {
+        QImage knob(QSize(20, 20), QImage::Format_ARGB32);
+        knob.fill(Qt::white);
+        auto* k = new KnobSlider(knob);
+        shows_ring = [k] { return k->shows_focus_ring(); };
+        control = k;
+    } else if (kind == "drop-down") {
+        auto* d = new UiDropDown(ui);
+        d->addItems({QStringLiteral("Türkçe"), QStringLiteral("English")});
+        shows_ring = [d] { return d->shows_focus_ring(); };
+        control = d;
+    } else {
+        auto* t = new UiTextField(ui, QStringLiteral("Ad"));
+        shows_ring = [t] { return t->shows_focus_ring(); };
+        control = t;
+        focus_taker = t->line_edit();
+        // No caret, so that only the ring can tell the pictures apart.
+        t->line_edit()->setReadOnly(true);
+    }
+    control->setParent(&window);
+    control->setGeometry(20, 20, 200, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    if (!focus_taker)
+        focus_taker = control;
+    // Only the text field takes focus from a press (the window's showing may have given it some).
+    focus_taker->clearFocus();
+    QTest::mouseClick(focus_taker, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(focus_taker->hasFocus(), kind == "text field");
+    focus_taker->clearFocus();
+    const QImage rest = control->grab().toImage();
+
+    focus_taker->setFocus(Qt::FocusReason(reason));
+    QVERIFY(focus_taker->hasFocus());
+    QCOMPARE(shows_ring(), ring);
+    QCOMPARE(control->grab().toImage() != rest, ring);
+    // The ring goes with the focus.
+    focus_taker->clearFocus();
+    QVERIFY(!shows_ring());
+    QCOMPARE(control->grab().toImage(), rest);
+}
+
+void TestUiKit::slider_keys_step_like_a_drag_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected"); // from 5 in 0 to 10
+    QTest::newRow("right") << int(Qt::Key_Right) << 6;
+    QTest::newRow("left") << int(Qt::Key_Left) << 4;
+    QTest::newRow("end") << int(Qt::Key_End) << 10;
+    QTest::newRow("home") << int(Qt::Key_Home) << 0;
+    QTest::newRow("a digit: not the slider's") << int(Qt::Key_3) << 5;
+}
+
+void TestUiKit::slider_keys_step_like_a_drag()
+{
+    QFETCH(int, key);
+    QFETCH(int, expected);
+
+    QImage knob(QSize(20, 20), QImage::Format_ARGB32);
+    knob.fill(Qt::white);
+    KnobSlider slider(knob);
+    slider.setRange(0, 10);
+    slider.setValue(5);
+    slider.resize(200, 30);
+    QSignalSpy pressed(&slider, &QAbstractSlider::sliderPressed);
+    QSignalSpy released(&slider, &QAbstractSlider::sliderReleased);
+    QTest::keyClick(&slider, Qt::Key(key));
+    QCOMPARE(slider.value(), expected);
+    const int drags = expected != 5 ? 1 : 0;
+    QCOMPARE(pressed.count(), drags);
+    QCOMPARE(released.count(), drags);
+    QVERIFY(!slider.isSliderDown());
 }
 
 void TestUiKit::progress_bar_data()

@@ -88,6 +88,8 @@ void GameWindow::show_main()
     main_ui_ = main_ui;
     boot_ = nullptr;
     replace_screen(main_ui);
+    // The tab keys reach the main screen from the start, before anything has been clicked.
+    main_ui->setFocus(Qt::OtherFocusReason);
 }
 
 void GameWindow::replace_screen(QWidget* next)

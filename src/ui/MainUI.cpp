@@ -9,6 +9,7 @@
 #include "core/ThemeManager.h"
 #include "ui/kit/AwningStrip.h"
 #include "ui/kit/Fonts.h"
+#include "ui/kit/TouchTargets.h"
 #include "ui/screens/FirstHints.h"
 #include "ui/screens/FxLayer.h"
 #include "ui/screens/HudPanel.h"
@@ -25,6 +26,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QInputDevice>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -64,6 +66,8 @@ MainUI::MainUI(const UiServices& ui, const QString& screenshot_dir, QWidget* par
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     Fonts::set_text_scale(ui_.prefs ? ui_.prefs->text_scale() : 1.0);
+    // A click on the background takes the keyboard away from a text field, back to the tab keys.
+    setFocusPolicy(Qt::ClickFocus);
     build();
     subscribe();
     switch_tab(TAB_SHOP);
@@ -131,6 +135,7 @@ void MainUI::build()
     modals_->hide();
     connect(modals_, &Modals::burst_requested, this, &MainUI::send_burst);
     fx_ = new FxLayer(ui_, *hud_, this);
+    new TouchTargets(this, ui_.frames);
 }
 
 void MainUI::subscribe()
@@ -373,6 +378,20 @@ bool MainUI::event(QEvent* event)
     if (event->type() == QEvent::LayoutRequest)
         relayout();
     return QWidget::event(event);
+}
+
+void MainUI::keyPressEvent(QKeyEvent* event)
+{
+    // Keys 1 to 7 pick the tabs, as the bar's items from the left. A text field keeps its digits
+    // for itself, and an open dialog keeps the screen below it still.
+    const int index = event->key() - Qt::Key_1;
+    if (index >= 0 && index < TAB_COUNT && !modals_->is_open() && !event->modifiers().testAnyFlags(
+            Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        ui_.play(QStringLiteral("click"));
+        switch_tab(index);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MainUI::paintEvent(QPaintEvent*)

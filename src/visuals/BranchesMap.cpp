@@ -4,6 +4,7 @@
 #include "core/GameState.h"
 #include "core/I18n.h"
 #include "core/ThemeManager.h"
+#include "ui/kit/TouchTargets.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,6 +43,8 @@ BranchesMap::BranchesMap(const UiServices& ui, QWidget* parent)
 {
     setMinimumSize(MIN_SIZE);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Presses beside the scene's things are the scene's too, never the controls' around it.
+    TouchTargets::take_presses(this);
     if (FrameDriver* frames = ui_.frames)
         connect(frames, &FrameDriver::frame, this, &BranchesMap::process_frame);
     if (ThemeManager* theme = ui_.theme)

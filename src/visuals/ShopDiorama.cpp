@@ -3,6 +3,7 @@
 #include "core/FrameDriver.h"
 #include "core/GameState.h"
 #include "core/I18n.h"
+#include "ui/kit/TouchTargets.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -50,6 +51,8 @@ ShopDiorama::ShopDiorama(const UiServices& ui, QWidget* parent)
 {
     setMinimumSize(MIN_SIZE);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Presses beside the scene's things are the scene's too, never the controls' around it.
+    TouchTargets::take_presses(this);
     // The scene is opaque: Qt need not paint a background under it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     popups_.reserve(POPUP_LIMIT);

@@ -1,5 +1,10 @@
 #include "ui/kit/KnobSlider.h"
 
+#include "ui/kit/DesignColors.h"
+#include "ui/kit/FocusRing.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -11,6 +16,7 @@ namespace {
 
 struct KnobSliderStyle {
     QSize size_hint{200, 30};
+    QColor focus_ring = DesignColors::GREEN;
 };
 const KnobSliderStyle STYLE;
 
@@ -18,7 +24,7 @@ const KnobSliderStyle STYLE;
 
 KnobSlider::KnobSlider(const QImage& knob, QWidget* parent) : QSlider(Qt::Horizontal, parent), knob_(knob)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -57,7 +63,12 @@ void KnobSlider::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF size = knob_.deviceIndependentSize();
     const QPoint centre = knob_centre(value());
-    painter.drawImage(QPointF(centre.x() - size.width() / 2, (height() - size.height()) / 2), knob_);
+    const QRectF knob_rect(QPointF(centre.x() - size.width() / 2, (height() - size.height()) / 2), size);
+    painter.drawImage(knob_rect.topLeft(), knob_);
+
+    // Where the keyboard is: around the knob, which the arrow keys move.
+    if (shows_focus_ring())
+        FocusRing::paint(painter, knob_rect, size.height() / 2, STYLE.focus_ring, QRectF(rect()));
 }
 
 // ---- Input ----------------------------------------------------------------------------------------
@@ -100,3 +111,32 @@ void KnobSlider::mouseReleaseEvent(QMouseEvent* event)
 }
 
 void KnobSlider::wheelEvent(QWheelEvent* event) { event->ignore(); }
+
+void KnobSlider::keyPressEvent(QKeyEvent* event)
+{
+    // A step from the keyboard ends as a drag does, so what waits for the end of a drag (a save)
+    // follows it too.
+    static constexpr int STEP_KEYS[] = {Qt::Key_Left,   Qt::Key_Right,    Qt::Key_Up,   Qt::Key_Down,
+                                        Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+    const bool step_key = std::find(std::begin(STEP_KEYS), std::end(STEP_KEYS), event->key()) != std::end(STEP_KEYS);
+    const bool drag = step_key && !isSliderDown();
+    if (drag)
+        setSliderDown(true);
+    QSlider::keyPressEvent(event);
+    if (drag)
+        setSliderDown(false);
+}
+
+void KnobSlider::focusInEvent(QFocusEvent* event)
+{
+    keyboard_focus_ = FocusRing::shows_for(event->reason());
+    update();
+    QSlider::focusInEvent(event);
+}
+
+void KnobSlider::focusOutEvent(QFocusEvent* event)
+{
+    keyboard_focus_ = false;
+    update();
+    QSlider::focusOutEvent(event);
+}

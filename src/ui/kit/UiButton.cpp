@@ -1,9 +1,12 @@
 #include "ui/kit/UiButton.h"
 
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Fonts.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 
@@ -24,7 +27,7 @@ UiButton::UiButton(const QString& text, const Looks& looks, int font_size, QWidg
     : QAbstractButton(parent)
 {
     setText(text);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     // Like a push button: wider when the row has room, never taller than its text needs.
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
@@ -85,8 +88,23 @@ void UiButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
 
+    // Held: everything a little smaller around the middle, as a key pressed into its frame.
+    if (isDown()) {
+        const QPointF centre = body_rect().center();
+        painter.translate(centre);
+        painter.scale(PRESSED_SCALE, PRESSED_SCALE);
+        painter.translate(-centre);
+    }
+
     // Body of the current state.
     painter_.paint(painter, body_rect(), current_look(), devicePixelRatioF());
+
+    // Where the keyboard is.
+    if (shows_focus_ring()) {
+        QColor ring = looks_.focus.isValid() ? looks_.focus : looks_.pressed.fill;
+        ring.setAlpha(255);
+        FocusRing::paint(painter, body_rect(), current_look().radius, ring, QRectF(rect()));
+    }
 
     // Text, centred in the padding; cut with an ellipsis rather than spilling over the body.
     if (text().isEmpty())
@@ -110,4 +128,36 @@ void UiButton::leaveEvent(QEvent* event)
     hovered_ = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void UiButton::focusInEvent(QFocusEvent* event)
+{
+    keyboard_focus_ = FocusRing::shows_for(event->reason());
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void UiButton::focusOutEvent(QFocusEvent* event)
+{
+    keyboard_focus_ = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
+void UiButton::keyPressEvent(QKeyEvent* event)
+{
+    // Return presses as Space does, at once rather than on the key's release.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void UiButton::hideEvent(QHideEvent* event)
+{
+    // A button taken away while held is let go without a click.
+    setDown(false);
+    QAbstractButton::hideEvent(event);
 }

@@ -1,9 +1,11 @@
 #include "ui/kit/UiDropDown.h"
 
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/UiServices.h"
 
 #include <QAbstractItemView>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -36,7 +38,7 @@ UiDropDown::UiDropDown(const UiServices& ui, int font_size, QWidget* parent)
     f.setPixelSize(Fonts::scaled_px(font_size));
     setFont(f);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 
     // The open list: the body's colours, the accent on the highlighted item.
     view()->setStyleSheet(QStringLiteral("QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
@@ -86,4 +88,22 @@ void UiDropDown::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(text_, STYLE.chevron_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(chevron);
+
+    // Where the keyboard is, over the border: the body fills the widget.
+    if (shows_focus_ring())
+        FocusRing::paint(painter, QRectF(rect()), STYLE.radius, accent_, QRectF(rect()));
+}
+
+void UiDropDown::focusInEvent(QFocusEvent* event)
+{
+    keyboard_focus_ = FocusRing::shows_for(event->reason());
+    update();
+    QComboBox::focusInEvent(event);
+}
+
+void UiDropDown::focusOutEvent(QFocusEvent* event)
+{
+    keyboard_focus_ = false;
+    update();
+    QComboBox::focusOutEvent(event);
 }

@@ -1,12 +1,16 @@
 #include "ui/kit/UiTextField.h"
 
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Fonts.h"
+#include "ui/kit/TouchTargets.h"
 
 #include "ui/kit/UiServices.h"
 
 #include <QBoxLayout>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 
 namespace {
@@ -36,8 +40,10 @@ PanelLook field_look(const UiServices& ui)
 
 UiTextField::UiTextField(const UiServices& ui, const QString& placeholder, const QString& text, int font_size,
                          QWidget* parent)
-    : RoundedPanel(field_look(ui), parent)
+    : RoundedPanel(field_look(ui), parent), ring_(ui.color(Palette::AccentGreen, QColor(0x1E, 0x8E, 0x5A)))
 {
+    // The padding around the text is the field's too.
+    TouchTargets::take_presses(this);
     edit_ = new QLineEdit;
     edit_->setFrame(false);
     edit_->setMaxLength(STYLE.max_length);
@@ -60,6 +66,29 @@ UiTextField::UiTextField(const UiServices& ui, const QString& placeholder, const
     edit_->setPalette(palette);
 
     make_row()->addWidget(edit_);
+    edit_->installEventFilter(this);
+}
+
+bool UiTextField::shows_focus_ring() const { return edit_->hasFocus() && keyboard_focus_; }
+
+bool UiTextField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        keyboard_focus_ = event->type() == QEvent::FocusIn
+                          && FocusRing::shows_for(static_cast<QFocusEvent*>(event)->reason());
+        update();
+    }
+    return RoundedPanel::eventFilter(watched, event);
+}
+
+void UiTextField::paintEvent(QPaintEvent* event)
+{
+    RoundedPanel::paintEvent(event);
+    if (!shows_focus_ring())
+        return;
+    // Over the field's own border: the field has no room around its body.
+    QPainter painter(this);
+    FocusRing::paint(painter, QRectF(rect()), STYLE.radius, ring_, QRectF(rect()));
 }
 
 void UiTextField::mousePressEvent(QMouseEvent* event)

@@ -27,7 +27,7 @@ struct NavItemStyle {
 };
 const NavItemStyle STYLE;
 
-UiButton::Looks item_looks(const QColor& patch)
+UiButton::Looks item_looks(const QColor& patch, const QColor& accent)
 {
     PanelLook look;
     look.fill = patch;
@@ -36,13 +36,14 @@ UiButton::Looks item_looks(const QColor& patch)
     look.pad_v = STYLE.pad;
     // Hover and press keep the resting look: the item has no look of its own for them.
     UiButton::Looks looks{look, look, look, look};
+    looks.focus = accent;
     return looks;
 }
 
 } // namespace
 
 NavItem::NavItem(const UiServices& ui, const QString& icon_name, bool with_badge, QWidget* parent)
-    : UiButton(QString(), item_looks(Qt::transparent), STYLE.label_size, parent), ui_(ui)
+    : UiButton(QString(), item_looks(Qt::transparent, STYLE.accent_fallback), STYLE.label_size, parent), ui_(ui)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
 
@@ -80,7 +81,7 @@ void NavItem::set_selected(bool selected)
     selected_ = selected;
     const QColor accent = ui_.color(Palette::AccentGreen, STYLE.accent_fallback);
     const QColor fg = selected ? accent : ui_.color(Palette::TextMuted, STYLE.muted_fallback);
-    set_looks(item_looks(selected ? with_alpha(accent, STYLE.patch_opacity) : QColor(Qt::transparent)));
+    set_looks(item_looks(selected ? with_alpha(accent, STYLE.patch_opacity) : QColor(Qt::transparent), accent));
     icon_->set_color(fg);
     label_->set_color(fg);
 }
