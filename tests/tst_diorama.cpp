@@ -371,7 +371,7 @@ void TestDiorama::popup_cap_and_looks()
     const SalePopup& small = d.popups().back();
     QCOMPARE(small.text, QStringLiteral("+1000 ₺"));
     QCOMPARE(small.color, QColor(0x4C, 0xE0, 0x8A));
-    QCOMPARE(small.size, 12);
+    QCOMPARE(small.size, 16);
     QCOMPARE(small.duration, 1.15);
     QVERIFY(small.x_norm >= 0.22 && small.x_norm <= 0.78);
     QVERIFY(small.y_norm >= 0.46 && small.y_norm <= 0.64);
@@ -380,7 +380,7 @@ void TestDiorama::popup_cap_and_looks()
     const SalePopup big = d.popups().back();
     QCOMPARE(big.text, QStringLiteral("+") + f.services->i18n()->format_money(1000));
     QCOMPARE(big.color, QColor(0xF7, 0xCE, 0x46));
-    QCOMPARE(big.size, 14);
+    QCOMPARE(big.size, 18);
     QCOMPARE(big.duration, 1.35);
 
     for (int i = 3; i <= 15; ++i)

@@ -28,6 +28,8 @@ constexpr double DIRECT_BLEND_HEIGHT = 8;
 constexpr double LARGE_BOX_AREA = 4000;
 // Tall shapes are filled in bands of this many device rows.
 constexpr int BAND_ROWS = 24;
+// Translucent copies are made in bands of this many device rows (see finish_layer).
+constexpr int COPY_BAND_ROWS = 64;
 // The scratch layer grows in steps of this many device pixels.
 constexpr int LAYER_STEP = 128;
 
@@ -141,8 +143,15 @@ QPainter& ScenePainter::begin_layer(const QRect& box)
 
 void ScenePainter::finish_layer(const QRect& box, double opacity)
 {
+    // A copy at an opacity blends row by row, and Qt hands a blend of more than about 96 rows to
+    // its worker threads, whose hand-over costs more than the blend. Bands of whole device rows
+    // keep it on this thread and give the same pixels.
     painter_->setOpacity(opacity);
-    painter_->drawImage(QPointF(box.x() / dpr_, box.y() / dpr_), layer_, QRectF(QPointF(0, 0), box.size()));
+    for (int top = 0; top < box.height(); top += COPY_BAND_ROWS) {
+        const int rows = std::min(COPY_BAND_ROWS, box.height() - top);
+        painter_->drawImage(QPointF(box.x() / dpr_, (box.y() + top) / dpr_), layer_,
+                            QRectF(0, top, box.width(), rows));
+    }
     painter_->setOpacity(1.0);
 }
 

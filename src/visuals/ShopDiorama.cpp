@@ -3,8 +3,10 @@
 #include "core/FrameDriver.h"
 #include "core/GameState.h"
 #include "core/I18n.h"
+#include "core/Preferences.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -30,6 +32,7 @@ constexpr double MISSING_BRANCH_MORALE = 85;
 
 struct DioramaStyle {
     QSize size_hint{540, 310};
+    int copy_band_rows = 64; // device rows of the picture copied at a time
 };
 const DioramaStyle STYLE;
 
@@ -283,7 +286,6 @@ void ShopDiorama::process_frame(double delta)
     }
 
     time_ += delta;
-    changed();
     snapshot_timer_ += delta;
     if (snapshot_timer_ >= SNAPSHOT_INTERVAL) {
         snapshot_timer_ = 0;
@@ -316,7 +318,22 @@ void ShopDiorama::process_frame(double delta)
     std::erase_if(popups_, [](const SalePopup& p) { return p.age >= p.duration; });
 
     update_particles(delta);
-    update();
+
+    // What moved is drawn at the next picture; a paint in between copies the last one.
+    if (++frames_since_picture_ >= repaint_stride()) {
+        frames_since_picture_ = 0;
+        changed();
+        update();
+    }
+}
+
+int ShopDiorama::repaint_stride() const
+{
+    const bool quick = !popups_.empty()
+                       || std::any_of(crate_bounce_.begin(), crate_bounce_.end(), [](double b) { return b > 0; });
+    const int stride = quick ? 1 : 2;
+    const Preferences* prefs = ui_.prefs;
+    return prefs && prefs->battery_saver() ? 2 * stride : stride;
 }
 
 void ShopDiorama::update_customers(double delta)
@@ -371,6 +388,8 @@ void ShopDiorama::update_particles(double delta)
     const WeatherFlags flags = weather_flags(snap_.weather, snap_.season);
     if (!flags.rain && !flags.snow && !flags.autumn)
         return;
+    if (const Preferences* prefs = ui_.prefs; prefs && prefs->reduce_motion())
+        delta *= REDUCED_WEATHER_PACE;
     for (WeatherParticle& p : particles_) {
         if (flags.rain) {
             // Fast, slanting to the left.
@@ -422,7 +441,7 @@ void ShopDiorama::mousePressEvent(QMouseEvent* event)
 
 // ---- Paint ----------------------------------------------------------------------------------------
 
-void ShopDiorama::paintEvent(QPaintEvent*)
+void ShopDiorama::paintEvent(QPaintEvent* event)
 {
     const double w = width();
     const double h = height();
@@ -430,13 +449,39 @@ void ShopDiorama::paintEvent(QPaintEvent*)
         // Nothing is on screen, so nothing can be tapped.
         crate_hits_.fill(CrateHit());
         event_figure_rect_ = QRectF();
+        picture_key_.reset();
+        picture_ = QImage();
         return;
     }
 
-    QPainter painter(this);
     const qreal dpr = devicePixelRatioF();
-    picture_.paint(painter, PictureKey{revision_, size(), dpr}, size(), dpr,
-                   [this](QPainter& target) { paint_scene(target); });
+    const PictureKey key{revision_, size(), dpr};
+    if (picture_key_ != key) {
+        // The screen's own premultiplied format at its pixel ratio: the copy below is a plain blend.
+        const QSize pixels = (QSizeF(size()) * dpr).toSize();
+        if (picture_.size() != pixels || picture_.devicePixelRatio() != dpr) {
+            picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            picture_.setDevicePixelRatio(dpr);
+            picture_.fill(Qt::transparent);
+        }
+        QPainter image_painter(&picture_);
+        paint_scene(image_painter);
+        picture_key_ = key;
+        ++scenes_drawn_;
+    }
+
+    // Qt hands a copy of more than about 96 rows to its worker threads, whose hand-over costs more
+    // than the copy, so it is made in bands of whole device rows.
+    QPainter painter(this);
+    const QRect area = event->rect() & rect();
+    const QRect source(QPoint(int(std::floor(area.left() * dpr)), int(std::floor(area.top() * dpr))),
+                       QPoint(int(std::ceil((area.right() + 1) * dpr)) - 1, int(std::ceil((area.bottom() + 1) * dpr)) - 1));
+    const QRect pixels = source & picture_.rect();
+    for (int top = pixels.top(); top <= pixels.bottom(); top += STYLE.copy_band_rows) {
+        const int rows = std::min(STYLE.copy_band_rows, pixels.bottom() + 1 - top);
+        const QRect band(pixels.left(), top, pixels.width(), rows);
+        painter.drawImage(QPointF(band.left() / dpr, band.top() / dpr), picture_, band);
+    }
 }
 
 void ShopDiorama::showEvent(QShowEvent* event)

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/Random.h"
-#include "ui/kit/RepeatPaint.h"
 #include "ui/kit/UiServices.h"
 #include "visuals/DioramaModel.h"
 #include "visuals/DioramaScene.h"
 #include "visuals/ScenePainter.h"
 
+#include <QImage>
 #include <QJsonObject>
 #include <QRectF>
 #include <QString>
@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 // The animated side view of a greengrocer's shop: the branch's backdrop, the counter with its
@@ -24,8 +25,13 @@
 // It draws from its own snapshot of the game, taken every 0.45 s of visible time and on every
 // call below; it animates only while visible, driven by the game's frame driver. A frame in the
 // middle of which it appears (the hand-over from the splash, a tab switch made by a frame) passed
-// while it was hidden, so its animation moves from the next frame on; a scene painted again
-// unchanged is copied from the previous paint. Every press
+// while it was hidden, so its animation moves from the next frame on.
+//
+// The scene is drawn into a picture of its own, which every paint copies from, so a widget that
+// repaints over it (a dialog, its backdrop) costs a copy, not a new scene. Its motion advances
+// every frame, but only quick things (a floating amount, a squashing crate) are worth a new
+// picture every frame; the walking, bobbing and weather look the same at every other frame. The
+// battery saver halves both rates. Every press
 // inside it is taken: a press on a crate raises crate_tapped, one on the event figure
 // event_npc_tapped.
 class ShopDiorama : public QWidget {
@@ -58,6 +64,12 @@ public:
     // The per-frame update; does nothing while the widget is not visible.
     void process_frame(double delta);
 
+    // A new picture is drawn every this many frames: 1 while something quick moves, 2 otherwise,
+    // twice as many with the battery saver on.
+    int repaint_stride() const;
+    // How the weather's particles move with reduced motion, against full motion.
+    static constexpr double REDUCED_WEATHER_PACE = 0.4;
+
     // ---- State, for hosts and tests ------------------------------------------------------------
     const QString& branch_id() const { return branch_id_; }
     bool visiting_mode() const { return visiting_; }
@@ -71,6 +83,8 @@ public:
     const std::vector<Diorama::SalePopup>& popups() const { return popups_; }
     // 0 when the crate is not bouncing.
     double crate_bounce(const QString& upgrade_id) const;
+    // Times the scene was drawn anew (not copied) since the widget was made.
+    quint64 scenes_drawn() const { return scenes_drawn_; }
     // Where the last paint put each crate (grown by the tap margin), in slot order; empty before
     // the first paint.
     QRectF crate_hit_rect(int slot) const;
@@ -132,6 +146,9 @@ private:
     ScenePainter pen_;
     quint64 revision_ = 0;
     quint64 appeared_in_frame_ = 0; // 0: not during a frame
-    RepeatPaint<PictureKey> picture_;
+    int frames_since_picture_ = 0;
+    std::optional<PictureKey> picture_key_;
+    QImage picture_;
+    quint64 scenes_drawn_ = 0;
     const UiServices ui_;
 };
