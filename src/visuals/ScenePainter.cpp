@@ -141,6 +141,19 @@ QPainter& ScenePainter::begin_layer(const QRect& box)
     return *layer_painter_;
 }
 
+void ScenePainter::copy(QPointF at, const QImage& image)
+{
+    // In bands, for the same reason as finish_layer below.
+    if (image.height() <= COPY_BAND_ROWS) {
+        painter_->drawImage(at, image);
+        return;
+    }
+    for (int top = 0; top < image.height(); top += COPY_BAND_ROWS) {
+        const int rows = std::min(COPY_BAND_ROWS, image.height() - top);
+        painter_->drawImage(QPointF(at.x(), at.y() + top / dpr_), image, QRectF(0, top, image.width(), rows));
+    }
+}
+
 void ScenePainter::finish_layer(const QRect& box, double opacity)
 {
     // A copy at an opacity blends row by row, and Qt hands a blend of more than about 96 rows to
@@ -315,7 +328,7 @@ void ScenePainter::shadow(const QRectF& rect, double radius, double opacity)
     // On whole device pixels, so the copy is a plain blend.
     const QPointF at(std::round((rect.left() - SHADOW_MARGIN) * dpr_) / dpr_,
                      std::round((rect.top() - SHADOW_MARGIN + SHADOW_DROP) * dpr_) / dpr_);
-    painter_->drawImage(at, it->image);
+    copy(at, it->image);
 }
 
 // ---- Static groups ------------------------------------------------------------------------------
@@ -327,7 +340,7 @@ bool ScenePainter::use_sprite(const SpriteKey& key, QPointF reference)
             e.used = clock_;
             const QPointF at(std::round((reference.x() + e.offset.x()) * dpr_) / dpr_,
                              std::round((reference.y() + e.offset.y()) * dpr_) / dpr_);
-            painter_->drawImage(at, e.image);
+            copy(at, e.image);
             return true;
         }
     }
@@ -371,7 +384,7 @@ void ScenePainter::end_sprite(QPointF reference)
     drawing_sprite_ = nullptr;
     const QPointF at(std::round((reference.x() + e.offset.x()) * dpr_) / dpr_,
                      std::round((reference.y() + e.offset.y()) * dpr_) / dpr_);
-    painter_->drawImage(at, e.image);
+    copy(at, e.image);
 }
 
 void ScenePainter::rounded_rect(const QRectF& rect, double radius, const QColor& fill, const QColor& border,

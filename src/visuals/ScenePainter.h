@@ -145,6 +145,8 @@ private:
     // finish_layer copies it at the opacity.
     QPainter& begin_layer(const QRect& box);
     void finish_layer(const QRect& box, double opacity);
+    // Copies an image of this paint's pixel ratio, its top left corner on whole device pixels.
+    void copy(QPointF at, const QImage& image);
     QRect device_box(const QRectF& logical) const;
     void shadow(const QRectF& rect, double radius, double opacity);
     void draw_awning(const QRectF& rect, const QColor& a, const QColor& b, int stripes, bool frost);
