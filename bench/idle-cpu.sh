@@ -46,7 +46,8 @@ prepare() {
     local mode=$1 dir
     dir=$(mktemp -d)
     if [[ $mode != welcome ]]; then
-        QT_QPA_PLATFORM=offscreen "$probe" prepare --data-dir="$dir" >/dev/null 2>&1 || { echo "could not prepare a player" >&2; exit 2; }
+        QT_QPA_PLATFORM=offscreen "$probe" prepare --data-dir="$dir" >/dev/null 2>&1 \
+            || { echo "could not prepare a player" >&2; exit 2; }
         # The prepared player was away for hours; saved just now, no dialog greets them.
         /usr/bin/python3 - "$dir/save.json" <<'PY'
 import json, sys, time

@@ -110,6 +110,16 @@ ActiveEvent event_of(const char* type)
 
 void left_press(QWidget& w, QPoint at) { QTest::mouseClick(&w, Qt::LeftButton, {}, at); }
 
+// Counts the paints of the widget it watches.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 } // namespace
 
 using Levels = QHash<QString, int>;
@@ -772,12 +782,13 @@ void TestDiorama::pictures_per_second_data()
     QTest::addColumn<bool>("saver");
     QTest::addColumn<bool>("popup");
     QTest::addColumn<int>("pictures");
-    // Over one second at 60 frames, each frame followed by a paint, as when a dialog over the
-    // scene repaints every frame: the frames between new pictures copy the last one.
-    QTest::newRow("slow motion only") << false << false << 30;
-    QTest::newRow("a floating amount") << false << true << 60;
-    QTest::newRow("battery saver, slow motion only") << true << false << 15;
-    QTest::newRow("battery saver, a floating amount") << true << true << 30;
+    QTest::addColumn<int>("paints");
+    // Over one second at 60 frames: how many new pictures of the scene are drawn, and how many
+    // times the widget paints at all, with the floating amounts moving over the last picture.
+    QTest::newRow("slow motion only") << false << false << 30 << 30;
+    QTest::newRow("a floating amount") << false << true << 30 << 60;
+    QTest::newRow("battery saver, slow motion only") << true << false << 15 << 15;
+    QTest::newRow("battery saver, a floating amount") << true << true << 15 << 30;
 }
 
 void TestDiorama::pictures_per_second()
@@ -785,23 +796,27 @@ void TestDiorama::pictures_per_second()
     QFETCH(bool, saver);
     QFETCH(bool, popup);
     QFETCH(int, pictures);
+    QFETCH(int, paints);
     DioramaFixture f;
     f.services->prefs()->set_battery_saver(saver);
     ShopDiorama d{f.ui()};
+    d.resize(PROBE_SIZE);
     d.show();
-    paint(d);
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
     if (popup)
         d.spawn_sale_popup(50);
-    paint(d);
+    QCoreApplication::processEvents();
+
+    PaintCounter counter;
+    d.installEventFilter(&counter);
     const quint64 before = d.scenes_drawn();
     for (int frame = 0; frame < 60; ++frame) {
         f.run_frames(1.0 / 60.0);
-        paint(d);
+        QCoreApplication::processEvents();
     }
     QCOMPARE(int(d.scenes_drawn() - before), pictures);
+    QCOMPARE(counter.paints, paints);
 }
-
-// ---- Input --------------------------------------------------------------------------------------
 
 void TestDiorama::hit_testing_data()
 {
@@ -1213,7 +1228,8 @@ void TestDiorama::sale_amount_sits_on_a_dark_pill()
     const QImage with_amount = paint(d);
 
     // Above the middle of the text, between the pill's top edge and the tops of the digits.
-    const QPoint probe(int(popup.x_norm * PROBE_SIZE.width()), int(popup.y_norm * PROBE_SIZE.height() - 0.8 * popup.size - 1));
+    const QPoint probe(int(popup.x_norm * PROBE_SIZE.width()),
+                       int(popup.y_norm * PROBE_SIZE.height() - 0.8 * popup.size - 1));
     const auto light = [&](const QImage& image) { return image.pixelColor(probe).lightnessF(); };
     QVERIFY2(light(with_amount) < light(plain) - 0.15,
              qPrintable(QStringLiteral("%1 against %2").arg(light(with_amount)).arg(light(plain))));

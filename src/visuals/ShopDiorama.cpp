@@ -156,8 +156,7 @@ void ShopDiorama::spawn_sale_popup(double amount)
     popup.y_norm = random_.uniform(0.46, 0.64);
     popup.age = 0;
     popups_.push_back(std::move(popup));
-    changed();
-    update();
+    update(popups_area());
 }
 
 void ShopDiorama::refresh_visuals()
@@ -319,18 +318,22 @@ void ShopDiorama::process_frame(double delta)
 
     update_particles(delta);
 
-    // What moved is drawn at the next picture; a paint in between copies the last one.
-    if (++frames_since_picture_ >= repaint_stride()) {
+    // What moved is drawn at the next picture; a paint in between copies the last one. The
+    // floating amounts are drawn over it at the quick rate, where they were and where they are.
+    const bool saver = ui_.prefs && ui_.prefs->battery_saver();
+    ++frames_since_picture_;
+    if (frames_since_picture_ >= repaint_stride()) {
         frames_since_picture_ = 0;
         changed();
         update();
+    } else if (!popups_area_.isEmpty() && (!saver || frames_since_picture_ % 2 == 0)) {
+        update(popups_area_ | popups_area());
     }
 }
 
 int ShopDiorama::repaint_stride() const
 {
-    const bool quick = !popups_.empty()
-                       || std::any_of(crate_bounce_.begin(), crate_bounce_.end(), [](double b) { return b > 0; });
+    const bool quick = std::any_of(crate_bounce_.begin(), crate_bounce_.end(), [](double b) { return b > 0; });
     const int stride = quick ? 1 : 2;
     const Preferences* prefs = ui_.prefs;
     return prefs && prefs->battery_saver() ? 2 * stride : stride;
@@ -474,14 +477,36 @@ void ShopDiorama::paintEvent(QPaintEvent* event)
     // than the copy, so it is made in bands of whole device rows.
     QPainter painter(this);
     const QRect area = event->rect() & rect();
-    const QRect source(QPoint(int(std::floor(area.left() * dpr)), int(std::floor(area.top() * dpr))),
-                       QPoint(int(std::ceil((area.right() + 1) * dpr)) - 1, int(std::ceil((area.bottom() + 1) * dpr)) - 1));
-    const QRect pixels = source & picture_.rect();
+    const QPoint first(int(std::floor(area.left() * dpr)), int(std::floor(area.top() * dpr)));
+    const QPoint last(int(std::ceil((area.right() + 1) * dpr)) - 1, int(std::ceil((area.bottom() + 1) * dpr)) - 1);
+    const QRect pixels = QRect(first, last) & picture_.rect();
     for (int top = pixels.top(); top <= pixels.bottom(); top += STYLE.copy_band_rows) {
         const int rows = std::min(STYLE.copy_band_rows, pixels.bottom() + 1 - top);
         const QRect band(pixels.left(), top, pixels.width(), rows);
         painter.drawImage(QPointF(band.left() / dpr, band.top() / dpr), picture_, band);
     }
+
+    // The floating amounts move every frame, so they are drawn over the picture, not into it.
+    popups_area_ = popups_area();
+    if (!popups_.empty() && area.intersects(popups_area_)) {
+        pen_.begin(painter, size());
+        Scene scene = this->scene();
+        paint_sale_popups(scene);
+    }
+}
+
+QRect ShopDiorama::popups_area() const
+{
+    // Round each amount's pill and its shadow, wide enough for any glyphs of its size.
+    QRectF area;
+    for (const SalePopup& popup : popups_) {
+        const double t = popup.duration > 0 ? popup.age / popup.duration : 1.0;
+        const double x = popup.x_norm * width();
+        const double y = popup.y_norm * height() - 44 * t;
+        const double half = 0.4 * popup.size * popup.text.size() + 16;
+        area |= QRectF(x - half, y - 1.2 * popup.size - 8, 2 * half, 1.6 * popup.size + 16);
+    }
+    return area.toAlignedRect();
 }
 
 void ShopDiorama::showEvent(QShowEvent* event)
@@ -491,14 +516,11 @@ void ShopDiorama::showEvent(QShowEvent* event)
         appeared_in_frame_ = frames->frame_count();
 }
 
-void ShopDiorama::paint_scene(QPainter& painter)
+Scene ShopDiorama::scene()
 {
-    const double w = width();
-    const double h = height();
-    pen_.begin(painter, size());
-    Scene scene{pen_,
-                w,
-                h,
+    return Scene{pen_,
+                double(width()),
+                double(height()),
                 time_,
                 backdrop_of(branch_id_),
                 weather_flags(snap_.weather, snap_.season),
@@ -513,6 +535,12 @@ void ShopDiorama::paint_scene(QPainter& painter)
                 seagull_call_shown_ > 0,
                 crate_hits_,
                 event_figure_rect_};
+}
+
+void ShopDiorama::paint_scene(QPainter& painter)
+{
+    pen_.begin(painter, size());
+    Scene scene = this->scene();
 
     paint_backdrop(scene);
 
@@ -535,7 +563,6 @@ void ShopDiorama::paint_scene(QPainter& painter)
     if (scene.flags.autumn)
         paint_autumn_leaves(scene);
 
-    paint_sale_popups(scene);
     if (visiting_)
         paint_visiting_badge(scene);
 }

@@ -20,7 +20,7 @@
 // The animated side view of a greengrocer's shop: the branch's backdrop, the counter with its
 // registers and cashiers, six produce crates, mascots and street animals, walking customers, the
 // figure of the waiting event, the weather, floating sale amounts and, for somebody else's shop, a
-// visiting badge. Everything is painted from primitives, anew on every frame that moves it.
+// visiting badge. Everything is painted from primitives; what never moves is kept as pictures.
 //
 // It draws from its own snapshot of the game, taken every 0.45 s of visible time and on every
 // call below; it animates only while visible, driven by the game's frame driver. A frame in the
@@ -29,10 +29,12 @@
 //
 // The scene is drawn into a picture of its own, which every paint copies from, so a widget that
 // repaints over it (a dialog, its backdrop) costs a copy, not a new scene. Its motion advances
-// every frame, but only quick things (a floating amount, a squashing crate) are worth a new
-// picture every frame; the walking, bobbing and weather look the same at every other frame. The
-// battery saver halves both rates. Every press
-// inside it is taken: a press on a crate raises crate_tapped, one on the event figure
+// every frame, but only a squashing crate is worth a new picture every frame; the walking,
+// bobbing and weather look as smooth drawn at every other frame. Floating amounts are drawn over
+// the picture, and only their part of the widget repaints between pictures. The battery saver
+// halves every rate.
+//
+// Every press inside it is taken: a press on a crate raises crate_tapped, one on the event figure
 // event_npc_tapped.
 class ShopDiorama : public QWidget {
     Q_OBJECT
@@ -64,8 +66,8 @@ public:
     // The per-frame update; does nothing while the widget is not visible.
     void process_frame(double delta);
 
-    // A new picture is drawn every this many frames: 1 while something quick moves, 2 otherwise,
-    // twice as many with the battery saver on.
+    // A new picture is drawn every this many frames: 1 while a crate squashes, 2 otherwise, twice
+    // as many with the battery saver on.
     int repaint_stride() const;
     // How the weather's particles move with reduced motion, against full motion.
     static constexpr double REDUCED_WEATHER_PACE = 0.4;
@@ -117,7 +119,11 @@ private:
     void update_particles(double delta);
     // Something that is drawn has changed: the next paint draws anew.
     void changed() { ++revision_; }
+    Diorama::Scene scene();
+    // Everything but the floating amounts.
     void paint_scene(QPainter& painter);
+    // Where the floating amounts are drawn now, in widget pixels.
+    QRect popups_area() const;
 
     struct PictureKey {
         quint64 revision = 0;
@@ -147,6 +153,7 @@ private:
     quint64 revision_ = 0;
     quint64 appeared_in_frame_ = 0; // 0: not during a frame
     int frames_since_picture_ = 0;
+    QRect popups_area_; // where the last paint drew floating amounts
     std::optional<PictureKey> picture_key_;
     QImage picture_;
     quint64 scenes_drawn_ = 0;
