@@ -2,6 +2,7 @@
 #include "core/FrameDriver.h"
 #include "core/GameState.h"
 #include "core/I18n.h"
+#include "core/Preferences.h"
 #include "core/Services.h"
 #include "ui/kit/ColorMath.h"
 #include "TestSupport.h"
@@ -32,6 +33,12 @@ public:
             c.x = 3.0;
         for (WeatherParticle& p : d.particles_)
             p.y = 3.0;
+    }
+    // Puts every particle high in the sky, where a short fall wraps none of them.
+    static void raise_particles(ShopDiorama& d)
+    {
+        for (WeatherParticle& p : d.particles_)
+            p.y = 0.0;
     }
 };
 
@@ -103,6 +110,16 @@ ActiveEvent event_of(const char* type)
 
 void left_press(QWidget& w, QPoint at) { QTest::mouseClick(&w, Qt::LeftButton, {}, at); }
 
+// Counts the paints of the widget it watches.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 } // namespace
 
 using Levels = QHash<QString, int>;
@@ -152,11 +169,17 @@ private slots:
     void particles_move_only_in_rain_snow_and_autumn_data();
     void particles_move_only_in_rain_snow_and_autumn();
     void cat_meows_on_its_timer();
+    void reduced_motion_slows_the_weather_data();
+    void reduced_motion_slows_the_weather();
+    void pictures_per_second_data();
+    void pictures_per_second();
 
     // ---- Input ----------------------------------------------------------------------------------
     void hit_testing_data();
     void hit_testing();
     void tapped_crate_bounces_and_settles();
+    void tapped_crate_squashes_then_stretches_data();
+    void tapped_crate_squashes_then_stretches();
     void resolved_event_stays_tappable_until_the_next_snapshot();
     void every_press_is_taken();
 
@@ -175,6 +198,10 @@ private slots:
     void a_drawn_change_paints_anew();
     void same_picture_data();
     void same_picture();
+    void kept_backdrop_follows_size_and_language_data();
+    void kept_backdrop_follows_size_and_language();
+    void sale_amount_sits_on_a_dark_pill_data();
+    void sale_amount_sits_on_a_dark_pill();
 
     // ---- Drawing primitives ---------------------------------------------------------------------
     void ellipses_match_direct_fills_data();
@@ -371,7 +398,7 @@ void TestDiorama::popup_cap_and_looks()
     const SalePopup& small = d.popups().back();
     QCOMPARE(small.text, QStringLiteral("+1000 ₺"));
     QCOMPARE(small.color, QColor(0x4C, 0xE0, 0x8A));
-    QCOMPARE(small.size, 12);
+    QCOMPARE(small.size, 16);
     QCOMPARE(small.duration, 1.15);
     QVERIFY(small.x_norm >= 0.22 && small.x_norm <= 0.78);
     QVERIFY(small.y_norm >= 0.46 && small.y_norm <= 0.64);
@@ -380,7 +407,7 @@ void TestDiorama::popup_cap_and_looks()
     const SalePopup big = d.popups().back();
     QCOMPARE(big.text, QStringLiteral("+") + f.services->i18n()->format_money(1000));
     QCOMPARE(big.color, QColor(0xF7, 0xCE, 0x46));
-    QCOMPARE(big.size, 14);
+    QCOMPARE(big.size, 18);
     QCOMPARE(big.duration, 1.35);
 
     for (int i = 3; i <= 15; ++i)
@@ -714,7 +741,82 @@ void TestDiorama::cat_meows_on_its_timer()
     QVERIFY(d.seagull_call_shown() > 0); // its first call came at 5.5 s
 }
 
-// ---- Input --------------------------------------------------------------------------------------
+void TestDiorama::reduced_motion_slows_the_weather_data()
+{
+    QTest::addColumn<QString>("weather");
+    QTest::addColumn<QString>("season");
+    QTest::newRow("rain") << "rainy" << "spring";
+    QTest::newRow("snow") << "snowy" << "winter";
+    QTest::newRow("autumn leaves") << "cloudy" << "autumn";
+}
+
+void TestDiorama::reduced_motion_slows_the_weather()
+{
+    QFETCH(QString, weather);
+    QFETCH(QString, season);
+    // How far every particle falls in a quarter of a second, with and without reduced motion.
+    const auto fall = [&](bool reduced) {
+        DioramaFixture f;
+        f.game().weather = weather;
+        f.game().season = season;
+        f.services->prefs()->set_reduce_motion(reduced);
+        ShopDiorama d{f.ui()};
+        d.show();
+        DioramaTestAccess::raise_particles(d);
+        f.run_frames(0.25);
+        std::vector<double> drops;
+        for (const WeatherParticle& p : d.particles())
+            drops.push_back(p.y);
+        return drops;
+    };
+    const std::vector<double> full = fall(false);
+    const std::vector<double> reduced = fall(true);
+    for (size_t i = 0; i < full.size(); ++i) {
+        QVERIFY(full[i] > 0);
+        QVERIFY(std::fabs(reduced[i] - ShopDiorama::REDUCED_WEATHER_PACE * full[i]) < 1e-9);
+    }
+}
+
+void TestDiorama::pictures_per_second_data()
+{
+    QTest::addColumn<bool>("saver");
+    QTest::addColumn<bool>("popup");
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<int>("paints");
+    // Over one second at 60 frames: how many new pictures of the scene are drawn, and how many
+    // times the widget paints at all, with the floating amounts moving over the last picture.
+    QTest::newRow("slow motion only") << false << false << 30 << 30;
+    QTest::newRow("a floating amount") << false << true << 30 << 60;
+    QTest::newRow("battery saver, slow motion only") << true << false << 15 << 15;
+    QTest::newRow("battery saver, a floating amount") << true << true << 15 << 30;
+}
+
+void TestDiorama::pictures_per_second()
+{
+    QFETCH(bool, saver);
+    QFETCH(bool, popup);
+    QFETCH(int, pictures);
+    QFETCH(int, paints);
+    DioramaFixture f;
+    f.services->prefs()->set_battery_saver(saver);
+    ShopDiorama d{f.ui()};
+    d.resize(PROBE_SIZE);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    if (popup)
+        d.spawn_sale_popup(50);
+    QCoreApplication::processEvents();
+
+    PaintCounter counter;
+    d.installEventFilter(&counter);
+    const quint64 before = d.scenes_drawn();
+    for (int frame = 0; frame < 60; ++frame) {
+        f.run_frames(1.0 / 60.0);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(int(d.scenes_drawn() - before), pictures);
+    QCOMPARE(counter.paints, paints);
+}
 
 void TestDiorama::hit_testing_data()
 {
@@ -787,6 +889,42 @@ void TestDiorama::tapped_crate_bounces_and_settles()
 
     f.run_frames(0.15);
     QCOMPARE(d.crate_bounce(QStringLiteral("meyve")), 0.0);
+}
+
+void TestDiorama::tapped_crate_squashes_then_stretches_data()
+{
+    QTest::addColumn<double>("after");
+    QTest::addColumn<int>("shape"); // -1 flat and wide, +1 tall and slim, 0 at rest
+    QTest::newRow("squashed") << 0.05 << -1;
+    QTest::newRow("stretched") << 0.17 << 1;
+    QTest::newRow("settled") << 0.3 << 0;
+}
+
+void TestDiorama::tapped_crate_squashes_then_stretches()
+{
+    QFETCH(double, after);
+    QFETCH(int, shape);
+    DioramaFixture f;
+    ShopDiorama d{f.ui()};
+    d.show();
+    paint(d);
+    const QRectF rest = d.crate_hit_rect(0);
+    left_press(d, rest.center().toPoint());
+    f.run_frames(after);
+    paint(d);
+    const QRectF now = d.crate_hit_rect(0);
+    // The crate stands on the same spot, about the same middle.
+    QCOMPARE(now.bottom(), rest.bottom());
+    QVERIFY(std::fabs(now.center().x() - rest.center().x()) < 1e-9);
+    if (shape == 0) {
+        QCOMPARE(now, rest);
+        return;
+    }
+    // A change the eye catches: a few pixels on a crate some 50 px tall.
+    const double taller = now.height() - rest.height();
+    const double wider = now.width() - rest.width();
+    QVERIFY2(shape * taller > 3, qPrintable(QString::number(taller)));
+    QVERIFY2(shape * wider < -2, qPrintable(QString::number(wider)));
 }
 
 void TestDiorama::resolved_event_stays_tappable_until_the_next_snapshot()
@@ -1031,6 +1169,70 @@ void TestDiorama::same_picture()
     else
         after.register_count = int(value);
     QCOMPARE(Diorama::same_picture(before, after), same);
+}
+
+void TestDiorama::kept_backdrop_follows_size_and_language_data()
+{
+    QTest::addColumn<QString>("branch");
+    QTest::addColumn<QString>("change");
+    for (const char* branch : {"mahalle", "carsi", "istasyon", "sahil"}) {
+        QTest::addRow("%s, a new size", branch) << branch << "size";
+        QTest::addRow("%s, a new language", branch) << branch << "language";
+    }
+}
+
+void TestDiorama::kept_backdrop_follows_size_and_language()
+{
+    // The still parts of the backdrop are kept from paint to paint; after a change they must look
+    // as they do in a scene that never kept anything.
+    QFETCH(QString, branch);
+    QFETCH(QString, change);
+    DioramaFixture f;
+    f.game().weather = QStringLiteral("cloudy");
+    ShopDiorama kept{f.ui()};
+    kept.set_branch(branch);
+    paint(kept);
+    paint(kept);
+
+    QSize size = PROBE_SIZE;
+    if (change == QLatin1String("size")) {
+        size = QSize(600, 330);
+    } else {
+        f.services->i18n()->set_language(QStringLiteral("en"));
+        kept.refresh_visuals();
+    }
+    ShopDiorama fresh{f.ui()};
+    fresh.set_branch(branch);
+    QCOMPARE(paint(kept, size), paint(fresh, size));
+}
+
+void TestDiorama::sale_amount_sits_on_a_dark_pill_data()
+{
+    QTest::addColumn<QString>("branch");
+    for (const char* branch : {"mahalle", "carsi", "istasyon", "sahil"})
+        QTest::newRow(branch) << branch;
+}
+
+void TestDiorama::sale_amount_sits_on_a_dark_pill()
+{
+    // Inside the pill, clear of the text, the scene shows darker than without the amount.
+    QFETCH(QString, branch);
+    DioramaFixture f;
+    f.game().weather = QStringLiteral("cloudy");
+    ShopDiorama d{f.ui()};
+    d.set_branch(branch);
+    DioramaTestAccess::clear_floor(d);
+    const QImage plain = paint(d);
+    d.spawn_sale_popup(50);
+    const SalePopup& popup = d.popups().back();
+    const QImage with_amount = paint(d);
+
+    // Above the middle of the text, between the pill's top edge and the tops of the digits.
+    const QPoint probe(int(popup.x_norm * PROBE_SIZE.width()),
+                       int(popup.y_norm * PROBE_SIZE.height() - 0.8 * popup.size - 1));
+    const auto light = [&](const QImage& image) { return image.pixelColor(probe).lightnessF(); };
+    QVERIFY2(light(with_amount) < light(plain) - 0.15,
+             qPrintable(QStringLiteral("%1 against %2").arg(light(with_amount)).arg(light(plain))));
 }
 
 // ---- Drawing primitives -------------------------------------------------------------------------

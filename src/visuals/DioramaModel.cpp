@@ -180,8 +180,8 @@ QString local_money_text(double amount)
 PopupLook popup_look(double amount)
 {
     if (amount >= 1000)
-        return {1.35, QColor(0xF7, 0xCE, 0x46), 14};
-    return {1.15, QColor(0x4C, 0xE0, 0x8A), 12};
+        return {1.35, QColor(0xF7, 0xCE, 0x46), 18};
+    return {1.15, QColor(0x4C, 0xE0, 0x8A), 16};
 }
 
 EventFigure event_figure_of(const ActiveEvent& event)

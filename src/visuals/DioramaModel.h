@@ -88,7 +88,7 @@ struct SalePopup {
     double age = 0;
     double duration = 0;
     QColor color;
-    int size = 12; // font size in px
+    int size = 16; // font size in px
 };
 
 struct WeatherFlags {
@@ -159,7 +159,8 @@ int fruit_rows(int level);
 // An amount written without the text service: "1.2 Mn ₺", "3.4 bin ₺" or "250 ₺".
 QString local_money_text(double amount);
 
-// Looks of a sale popup by its amount: 1000 ₺ and more is big and gold.
+// Looks of a sale popup by its amount: 1000 ₺ and more is big and gold. Even the small one is
+// 16 px, to be read at a glance while a finger taps the crates.
 struct PopupLook {
     double duration;
     QColor color;

@@ -28,6 +28,8 @@ constexpr double DIRECT_BLEND_HEIGHT = 8;
 constexpr double LARGE_BOX_AREA = 4000;
 // Tall shapes are filled in bands of this many device rows.
 constexpr int BAND_ROWS = 24;
+// Translucent copies are made in bands of this many device rows (see finish_layer).
+constexpr int COPY_BAND_ROWS = 64;
 // The scratch layer grows in steps of this many device pixels.
 constexpr int LAYER_STEP = 128;
 
@@ -139,10 +141,30 @@ QPainter& ScenePainter::begin_layer(const QRect& box)
     return *layer_painter_;
 }
 
+void ScenePainter::copy(QPointF at, const QImage& image)
+{
+    // In bands, for the same reason as finish_layer below.
+    if (image.height() <= COPY_BAND_ROWS) {
+        painter_->drawImage(at, image);
+        return;
+    }
+    for (int top = 0; top < image.height(); top += COPY_BAND_ROWS) {
+        const int rows = std::min(COPY_BAND_ROWS, image.height() - top);
+        painter_->drawImage(QPointF(at.x(), at.y() + top / dpr_), image, QRectF(0, top, image.width(), rows));
+    }
+}
+
 void ScenePainter::finish_layer(const QRect& box, double opacity)
 {
+    // A copy at an opacity blends row by row, and Qt hands a blend of more than about 96 rows to
+    // its worker threads, whose hand-over costs more than the blend. Bands of whole device rows
+    // keep it on this thread and give the same pixels.
     painter_->setOpacity(opacity);
-    painter_->drawImage(QPointF(box.x() / dpr_, box.y() / dpr_), layer_, QRectF(QPointF(0, 0), box.size()));
+    for (int top = 0; top < box.height(); top += COPY_BAND_ROWS) {
+        const int rows = std::min(COPY_BAND_ROWS, box.height() - top);
+        painter_->drawImage(QPointF(box.x() / dpr_, (box.y() + top) / dpr_), layer_,
+                            QRectF(0, top, box.width(), rows));
+    }
     painter_->setOpacity(1.0);
 }
 
@@ -306,7 +328,7 @@ void ScenePainter::shadow(const QRectF& rect, double radius, double opacity)
     // On whole device pixels, so the copy is a plain blend.
     const QPointF at(std::round((rect.left() - SHADOW_MARGIN) * dpr_) / dpr_,
                      std::round((rect.top() - SHADOW_MARGIN + SHADOW_DROP) * dpr_) / dpr_);
-    painter_->drawImage(at, it->image);
+    copy(at, it->image);
 }
 
 // ---- Static groups ------------------------------------------------------------------------------
@@ -318,7 +340,7 @@ bool ScenePainter::use_sprite(const SpriteKey& key, QPointF reference)
             e.used = clock_;
             const QPointF at(std::round((reference.x() + e.offset.x()) * dpr_) / dpr_,
                              std::round((reference.y() + e.offset.y()) * dpr_) / dpr_);
-            painter_->drawImage(at, e.image);
+            copy(at, e.image);
             return true;
         }
     }
@@ -362,7 +384,7 @@ void ScenePainter::end_sprite(QPointF reference)
     drawing_sprite_ = nullptr;
     const QPointF at(std::round((reference.x() + e.offset.x()) * dpr_) / dpr_,
                      std::round((reference.y() + e.offset.y()) * dpr_) / dpr_);
-    painter_->drawImage(at, e.image);
+    copy(at, e.image);
 }
 
 void ScenePainter::rounded_rect(const QRectF& rect, double radius, const QColor& fill, const QColor& border,

@@ -24,11 +24,12 @@ class QPainter;
 // Coordinates are the widget's logical pixels; angles are radians, clockwise from the positive
 // x axis because y grows downwards.
 //
-// Why it is built the way it is: the scenes repaint every frame, and Qt's raster engine hands
-// translucent anti-aliased fills that cover more than a few dozen spans to worker threads, which
-// costs far more than the drawing. So every filled shape becomes a polygon in a reused buffer, and a
-// translucent one larger than a few pixels is drawn opaque into a scratch layer and copied onto
-// the scene at its opacity, which gives the same pixels.
+// Why it is built the way it is: the scenes repaint many times a second, and Qt's raster engine
+// hands translucent anti-aliased fills that cover more than a few dozen spans to worker threads,
+// which costs far more than the drawing. So every filled shape becomes a polygon in a reused buffer,
+// and a translucent one larger than a few pixels is drawn opaque into a scratch layer and copied
+// onto the scene at its opacity, which gives the same pixels. Copies of images taller than a band
+// of rows are made band by band, for the same reason.
 class ScenePainter {
 public:
     ScenePainter();
@@ -145,6 +146,8 @@ private:
     // finish_layer copies it at the opacity.
     QPainter& begin_layer(const QRect& box);
     void finish_layer(const QRect& box, double opacity);
+    // Copies an image of this paint's pixel ratio, its top left corner on whole device pixels.
+    void copy(QPointF at, const QImage& image);
     QRect device_box(const QRectF& logical) const;
     void shadow(const QRectF& rect, double radius, double opacity);
     void draw_awning(const QRectF& rect, const QColor& a, const QColor& b, int stripes, bool frost);

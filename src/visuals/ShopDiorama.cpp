@@ -3,9 +3,11 @@
 #include "core/FrameDriver.h"
 #include "core/GameState.h"
 #include "core/I18n.h"
+#include "core/Preferences.h"
 #include "ui/kit/TouchTargets.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -31,6 +33,7 @@ constexpr double MISSING_BRANCH_MORALE = 85;
 
 struct DioramaStyle {
     QSize size_hint{540, 310};
+    int copy_band_rows = 64; // device rows of the picture copied at a time
 };
 const DioramaStyle STYLE;
 
@@ -156,8 +159,7 @@ void ShopDiorama::spawn_sale_popup(double amount)
     popup.y_norm = random_.uniform(0.46, 0.64);
     popup.age = 0;
     popups_.push_back(std::move(popup));
-    changed();
-    update();
+    update(popups_area());
 }
 
 void ShopDiorama::refresh_visuals()
@@ -286,7 +288,6 @@ void ShopDiorama::process_frame(double delta)
     }
 
     time_ += delta;
-    changed();
     snapshot_timer_ += delta;
     if (snapshot_timer_ >= SNAPSHOT_INTERVAL) {
         snapshot_timer_ = 0;
@@ -319,7 +320,26 @@ void ShopDiorama::process_frame(double delta)
     std::erase_if(popups_, [](const SalePopup& p) { return p.age >= p.duration; });
 
     update_particles(delta);
-    update();
+
+    // What moved is drawn at the next picture; a paint in between copies the last one. The
+    // floating amounts are drawn over it at the quick rate, where they were and where they are.
+    const bool saver = ui_.prefs && ui_.prefs->battery_saver();
+    ++frames_since_picture_;
+    if (frames_since_picture_ >= repaint_stride()) {
+        frames_since_picture_ = 0;
+        changed();
+        update();
+    } else if (!popups_area_.isEmpty() && (!saver || frames_since_picture_ % 2 == 0)) {
+        update(popups_area_ | popups_area());
+    }
+}
+
+int ShopDiorama::repaint_stride() const
+{
+    const bool quick = std::any_of(crate_bounce_.begin(), crate_bounce_.end(), [](double b) { return b > 0; });
+    const int stride = quick ? 1 : 2;
+    const Preferences* prefs = ui_.prefs;
+    return prefs && prefs->battery_saver() ? 2 * stride : stride;
 }
 
 void ShopDiorama::update_customers(double delta)
@@ -374,6 +394,8 @@ void ShopDiorama::update_particles(double delta)
     const WeatherFlags flags = weather_flags(snap_.weather, snap_.season);
     if (!flags.rain && !flags.snow && !flags.autumn)
         return;
+    if (const Preferences* prefs = ui_.prefs; prefs && prefs->reduce_motion())
+        delta *= REDUCED_WEATHER_PACE;
     for (WeatherParticle& p : particles_) {
         if (flags.rain) {
             // Fast, slanting to the left.
@@ -425,7 +447,7 @@ void ShopDiorama::mousePressEvent(QMouseEvent* event)
 
 // ---- Paint ----------------------------------------------------------------------------------------
 
-void ShopDiorama::paintEvent(QPaintEvent*)
+void ShopDiorama::paintEvent(QPaintEvent* event)
 {
     const double w = width();
     const double h = height();
@@ -433,13 +455,61 @@ void ShopDiorama::paintEvent(QPaintEvent*)
         // Nothing is on screen, so nothing can be tapped.
         crate_hits_.fill(CrateHit());
         event_figure_rect_ = QRectF();
+        picture_key_.reset();
+        picture_ = QImage();
         return;
     }
 
-    QPainter painter(this);
     const qreal dpr = devicePixelRatioF();
-    picture_.paint(painter, PictureKey{revision_, size(), dpr}, size(), dpr,
-                   [this](QPainter& target) { paint_scene(target); });
+    const PictureKey key{revision_, size(), dpr};
+    if (picture_key_ != key) {
+        // The screen's own premultiplied format at its pixel ratio: the copy below is a plain blend.
+        const QSize pixels = (QSizeF(size()) * dpr).toSize();
+        if (picture_.size() != pixels || picture_.devicePixelRatio() != dpr) {
+            picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            picture_.setDevicePixelRatio(dpr);
+            picture_.fill(Qt::transparent);
+        }
+        QPainter image_painter(&picture_);
+        paint_scene(image_painter);
+        picture_key_ = key;
+        ++scenes_drawn_;
+    }
+
+    // Qt hands a copy of more than about 96 rows to its worker threads, whose hand-over costs more
+    // than the copy, so it is made in bands of whole device rows.
+    QPainter painter(this);
+    const QRect area = event->rect() & rect();
+    const QPoint first(int(std::floor(area.left() * dpr)), int(std::floor(area.top() * dpr)));
+    const QPoint last(int(std::ceil((area.right() + 1) * dpr)) - 1, int(std::ceil((area.bottom() + 1) * dpr)) - 1);
+    const QRect pixels = QRect(first, last) & picture_.rect();
+    for (int top = pixels.top(); top <= pixels.bottom(); top += STYLE.copy_band_rows) {
+        const int rows = std::min(STYLE.copy_band_rows, pixels.bottom() + 1 - top);
+        const QRect band(pixels.left(), top, pixels.width(), rows);
+        painter.drawImage(QPointF(band.left() / dpr, band.top() / dpr), picture_, band);
+    }
+
+    // The floating amounts move every frame, so they are drawn over the picture, not into it.
+    popups_area_ = popups_area();
+    if (!popups_.empty() && area.intersects(popups_area_)) {
+        pen_.begin(painter, size());
+        Scene scene = this->scene();
+        paint_sale_popups(scene);
+    }
+}
+
+QRect ShopDiorama::popups_area() const
+{
+    // Round each amount's pill and its shadow, wide enough for any glyphs of its size.
+    QRectF area;
+    for (const SalePopup& popup : popups_) {
+        const double t = popup.duration > 0 ? popup.age / popup.duration : 1.0;
+        const double x = popup.x_norm * width();
+        const double y = popup.y_norm * height() - 44 * t;
+        const double half = 0.4 * popup.size * popup.text.size() + 16;
+        area |= QRectF(x - half, y - 1.2 * popup.size - 8, 2 * half, 1.6 * popup.size + 16);
+    }
+    return area.toAlignedRect();
 }
 
 void ShopDiorama::showEvent(QShowEvent* event)
@@ -449,14 +519,11 @@ void ShopDiorama::showEvent(QShowEvent* event)
         appeared_in_frame_ = frames->frame_count();
 }
 
-void ShopDiorama::paint_scene(QPainter& painter)
+Scene ShopDiorama::scene()
 {
-    const double w = width();
-    const double h = height();
-    pen_.begin(painter, size());
-    Scene scene{pen_,
-                w,
-                h,
+    return Scene{pen_,
+                double(width()),
+                double(height()),
                 time_,
                 backdrop_of(branch_id_),
                 weather_flags(snap_.weather, snap_.season),
@@ -471,6 +538,12 @@ void ShopDiorama::paint_scene(QPainter& painter)
                 seagull_call_shown_ > 0,
                 crate_hits_,
                 event_figure_rect_};
+}
+
+void ShopDiorama::paint_scene(QPainter& painter)
+{
+    pen_.begin(painter, size());
+    Scene scene = this->scene();
 
     paint_backdrop(scene);
 
@@ -493,7 +566,6 @@ void ShopDiorama::paint_scene(QPainter& painter)
     if (scene.flags.autumn)
         paint_autumn_leaves(scene);
 
-    paint_sale_popups(scene);
     if (visiting_)
         paint_visiting_badge(scene);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/Random.h"
-#include "ui/kit/RepeatPaint.h"
 #include "ui/kit/UiServices.h"
 #include "visuals/DioramaModel.h"
 #include "visuals/DioramaScene.h"
 #include "visuals/ScenePainter.h"
 
+#include <QImage>
 #include <QJsonObject>
 #include <QRectF>
 #include <QString>
@@ -14,19 +14,27 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 // The animated side view of a greengrocer's shop: the branch's backdrop, the counter with its
 // registers and cashiers, six produce crates, mascots and street animals, walking customers, the
 // figure of the waiting event, the weather, floating sale amounts and, for somebody else's shop, a
-// visiting badge. Everything is painted from primitives, anew on every frame that moves it.
+// visiting badge. Everything is painted from primitives; what never moves is kept as pictures.
 //
 // It draws from its own snapshot of the game, taken every 0.45 s of visible time and on every
 // call below; it animates only while visible, driven by the game's frame driver. A frame in the
 // middle of which it appears (the hand-over from the splash, a tab switch made by a frame) passed
-// while it was hidden, so its animation moves from the next frame on; a scene painted again
-// unchanged is copied from the previous paint. Every press
-// inside it is taken: a press on a crate raises crate_tapped, one on the event figure
+// while it was hidden, so its animation moves from the next frame on.
+//
+// The scene is drawn into a picture of its own, which every paint copies from, so a widget that
+// repaints over it (a dialog, its backdrop) costs a copy, not a new scene. Its motion advances
+// every frame, but only a squashing crate is worth a new picture every frame; the walking,
+// bobbing and weather look as smooth drawn at every other frame. Floating amounts are drawn over
+// the picture, and only their part of the widget repaints between pictures. The battery saver
+// halves every rate.
+//
+// Every press inside it is taken: a press on a crate raises crate_tapped, one on the event figure
 // event_npc_tapped.
 class ShopDiorama : public QWidget {
     Q_OBJECT
@@ -58,6 +66,12 @@ public:
     // The per-frame update; does nothing while the widget is not visible.
     void process_frame(double delta);
 
+    // A new picture is drawn every this many frames: 1 while a crate squashes, 2 otherwise, twice
+    // as many with the battery saver on.
+    int repaint_stride() const;
+    // How the weather's particles move with reduced motion, against full motion.
+    static constexpr double REDUCED_WEATHER_PACE = 0.4;
+
     // ---- State, for hosts and tests ------------------------------------------------------------
     const QString& branch_id() const { return branch_id_; }
     bool visiting_mode() const { return visiting_; }
@@ -71,6 +85,8 @@ public:
     const std::vector<Diorama::SalePopup>& popups() const { return popups_; }
     // 0 when the crate is not bouncing.
     double crate_bounce(const QString& upgrade_id) const;
+    // Times the scene was drawn anew (not copied) since the widget was made.
+    quint64 scenes_drawn() const { return scenes_drawn_; }
     // Where the last paint put each crate (grown by the tap margin), in slot order; empty before
     // the first paint.
     QRectF crate_hit_rect(int slot) const;
@@ -103,7 +119,11 @@ private:
     void update_particles(double delta);
     // Something that is drawn has changed: the next paint draws anew.
     void changed() { ++revision_; }
+    Diorama::Scene scene();
+    // Everything but the floating amounts.
     void paint_scene(QPainter& painter);
+    // Where the floating amounts are drawn now, in widget pixels.
+    QRect popups_area() const;
 
     struct PictureKey {
         quint64 revision = 0;
@@ -132,6 +152,10 @@ private:
     ScenePainter pen_;
     quint64 revision_ = 0;
     quint64 appeared_in_frame_ = 0; // 0: not during a frame
-    RepeatPaint<PictureKey> picture_;
+    int frames_since_picture_ = 0;
+    QRect popups_area_; // where the last paint drew floating amounts
+    std::optional<PictureKey> picture_key_;
+    QImage picture_;
+    quint64 scenes_drawn_ = 0;
     const UiServices ui_;
 };

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace Diorama {
 
@@ -25,6 +26,16 @@ QColor neighbourhood_awning_color(const DioramaSnapshot& snap)
     if (awning == QLatin1String("awning_gold"))
         return hex(0xC99E1C);
     return hex(0x1C573A);
+}
+
+// A group of the backdrop that never moves: drawn once for the scene's size and language, then
+// copied; `bounds` holds all of it. Moving pieces go between the groups, in paint order.
+template <typename Draw>
+void still(Scene& s, int group, const QRectF& bounds, Draw&& draw)
+{
+    const ScenePainter::SpriteKey key{4, double(int(s.backdrop)), double(group), s.w, s.h, s.in_tr() ? 1.0 : 0.0,
+                                      0, 0};
+    s.pen.cached(key, QPointF(0, 0), bounds, std::forward<Draw>(draw));
 }
 
 // A thin horizontal or vertical joint line, 1 px.
@@ -406,46 +417,52 @@ void paint_neighbourhood_backdrop(Scene& s)
     const double w = s.w;
     const double h = s.h;
 
-    // Wall, with a band between the floors and a darker lower wall.
-    p.rect(QRectF(0, 0, w, 0.62 * h), hex(0xF2E4C4));
-    p.rect(QRectF(0, 0.14 * h, w, 0.08 * h), hex(0xEAD8B0));
-    p.rect(QRectF(0, 0.34 * h, w, 0.28 * h), hex(0xE3CFA3));
+    still(s, 0, QRectF(0, 0, w, h), [&] {
+        // Wall, with a band between the floors and a darker lower wall.
+        p.rect(QRectF(0, 0, w, 0.62 * h), hex(0xF2E4C4));
+        p.rect(QRectF(0, 0.14 * h, w, 0.08 * h), hex(0xEAD8B0));
+        p.rect(QRectF(0, 0.34 * h, w, 0.28 * h), hex(0xE3CFA3));
 
-    // The shop opening in its dark frame.
-    p.rect(QRectF(0.04 * w, 0.33 * h, 0.92 * w, 0.29 * h), hex(0x3F352C));
-    p.rect(QRectF(0.055 * w, 0.34 * h, 0.89 * w, 0.28 * h), hex(0xD8C39A));
+        // The shop opening in its dark frame.
+        p.rect(QRectF(0.04 * w, 0.33 * h, 0.92 * w, 0.29 * h), hex(0x3F352C));
+        p.rect(QRectF(0.055 * w, 0.34 * h, 0.89 * w, 0.28 * h), hex(0xD8C39A));
 
-    paint_upstairs_window(p, 0.16 * w, 0.045 * h);
-    paint_upstairs_window(p, 0.84 * w, 0.045 * h);
+        paint_upstairs_window(p, 0.16 * w, 0.045 * h);
+        paint_upstairs_window(p, 0.84 * w, 0.045 * h);
+
+        // Side pillars, shaded on their inner sides.
+        const double pillar_w = 0.055 * w;
+        p.rect(QRectF(0, 0.25 * h, pillar_w, 0.37 * h), hex(0xE6CFA0));
+        p.rect(QRectF(w - pillar_w, 0.25 * h, pillar_w, 0.37 * h), hex(0xE6CFA0));
+        p.rect(QRectF(pillar_w - 3, 0.25 * h, 3, 0.37 * h), hex(0xC9AF7E));
+        p.rect(QRectF(w - pillar_w, 0.25 * h, 3, 0.37 * h), hex(0xC9AF7E));
+
+        // Pavement: joints across, perspective lines fanning out from the middle, and the kerb.
+        p.rect(QRectF(0, 0.62 * h, w, 0.38 * h), hex(0xD8CFC0));
+        for (int k = 0; k < 5; ++k)
+            joint_h(p, 0, w, 0.62 * h + k * 0.075 * h, hex(0xC2B8A6));
+        for (int k = 0; k <= 8; ++k) {
+            const double x = k / 8.0 * w;
+            p.line(QPointF(x, 0.62 * h), QPointF(x + 0.14 * (x - 0.5 * w), h), 1, hex(0xC9BFAE));
+        }
+        p.rect(QRectF(0, 0.94 * h, w, 0.06 * h), hex(0xB8AEA0));
+        p.line(QPointF(0, 0.94 * h), QPointF(w, 0.94 * h), 1.5, hex(0x9E9487));
+
+        paint_juice_fridge(p, QRectF(0.785 * w, 0.37 * h, 0.15 * w, 0.25 * h));
+    });
+
+    // The flag waves clear of the pillars and the fridge, so it may come after them.
     p.flag(QPointF(0.085 * w, 0.045 * h), s.time);
-
-    // Side pillars, shaded on their inner sides.
-    const double pillar_w = 0.055 * w;
-    p.rect(QRectF(0, 0.25 * h, pillar_w, 0.37 * h), hex(0xE6CFA0));
-    p.rect(QRectF(w - pillar_w, 0.25 * h, pillar_w, 0.37 * h), hex(0xE6CFA0));
-    p.rect(QRectF(pillar_w - 3, 0.25 * h, 3, 0.37 * h), hex(0xC9AF7E));
-    p.rect(QRectF(w - pillar_w, 0.25 * h, 3, 0.37 * h), hex(0xC9AF7E));
-
-    // Pavement: joints across, perspective lines fanning out from the middle, and the kerb.
-    p.rect(QRectF(0, 0.62 * h, w, 0.38 * h), hex(0xD8CFC0));
-    for (int k = 0; k < 5; ++k)
-        joint_h(p, 0, w, 0.62 * h + k * 0.075 * h, hex(0xC2B8A6));
-    for (int k = 0; k <= 8; ++k) {
-        const double x = k / 8.0 * w;
-        p.line(QPointF(x, 0.62 * h), QPointF(x + 0.14 * (x - 0.5 * w), h), 1, hex(0xC9BFAE));
-    }
-    p.rect(QRectF(0, 0.94 * h, w, 0.06 * h), hex(0xB8AEA0));
-    p.line(QPointF(0, 0.94 * h), QPointF(w, 0.94 * h), 1.5, hex(0x9E9487));
-
-    paint_juice_fridge(p, QRectF(0.785 * w, 0.37 * h, 0.15 * w, 0.25 * h));
     paint_hanging_lantern(s, 0.14 * w);
     paint_hanging_lantern(s, 0.86 * w);
 
     p.scalloped_awning(QRectF(0.01 * w, 0.195 * h, 0.98 * w, 0.105 * h), neighbourhood_awning_color(s.snap),
                        Qt::white, 12, s.flags.snow);
-    p.wooden_sign(0.5 * w, 0.085 * h, 0.52 * w, 0.095 * h,
-                  s.in_tr() ? QStringLiteral("ZERBOSTAN") : QStringLiteral("CORNER GROCER"), hex(0x6D4424),
-                  hex(0xD9A84E), hex(0xFFF7E0), 14);
+    still(s, 1, QRectF(0.2 * w, 0.085 * h - 12, 0.6 * w, 0.095 * h + 24), [&] {
+        p.wooden_sign(0.5 * w, 0.085 * h, 0.52 * w, 0.095 * h,
+                      s.in_tr() ? QStringLiteral("ZERBOSTAN") : QStringLiteral("CORNER GROCER"), hex(0x6D4424),
+                      hex(0xD9A84E), hex(0xFFF7E0), 14);
+    });
 }
 
 void paint_bazaar_backdrop(Scene& s)
@@ -454,31 +471,38 @@ void paint_bazaar_backdrop(Scene& s)
     const double w = s.w;
     const double h = s.h;
 
-    p.rect(QRectF(0, 0, w, 0.62 * h), hex(0x9E352A));
-    paint_tile_frieze(s);
+    still(s, 0, QRectF(0, 0, w, 0.62 * h), [&] {
+        p.rect(QRectF(0, 0, w, 0.62 * h), hex(0x9E352A));
+        paint_tile_frieze(s);
 
-    // The arch: a cream opening crowned by an ellipse that reaches 0.22 h, under a gold arc.
-    const QColor cream = hex(0xEFE0C4);
-    p.rect(QRectF(0.08 * w, 0.34 * h, 0.84 * w, 0.28 * h), cream);
-    p.ellipse(QPointF(0.5 * w, 0.36 * h), 0.42 * w, 0.14 * h, cream);
-    p.arc(QPointF(0.5 * w, 0.36 * h), 0.48 * 0.84 * w, PI, 2 * PI, 4, hex(0xD4A843));
+        // The arch: a cream opening crowned by an ellipse that reaches 0.22 h, under a gold arc.
+        const QColor cream = hex(0xEFE0C4);
+        p.rect(QRectF(0.08 * w, 0.34 * h, 0.84 * w, 0.28 * h), cream);
+        p.ellipse(QPointF(0.5 * w, 0.36 * h), 0.42 * w, 0.14 * h, cream);
+        p.arc(QPointF(0.5 * w, 0.36 * h), 0.48 * 0.84 * w, PI, 2 * PI, 4, hex(0xD4A843));
+    });
 
     paint_eye_charm(s, 0.11 * w);
     paint_eye_charm(s, 0.89 * w);
     paint_brass_lamp(s);
 
-    p.rect(QRectF(0, 0.62 * h, w, 0.38 * h), hex(0xDECBA8));
-    for (int k = 0; k < 6; ++k)
-        joint_h(p, 0, w, 0.62 * h + k * 0.065 * h, hex(0xC7B08A));
+    // The cabinet's top hides the foot of the right charm.
+    still(s, 1, QRectF(0, 0.36 * h, w, 0.64 * h), [&] {
+        p.rect(QRectF(0, 0.62 * h, w, 0.38 * h), hex(0xDECBA8));
+        for (int k = 0; k < 6; ++k)
+            joint_h(p, 0, w, 0.62 * h + k * 0.065 * h, hex(0xC7B08A));
 
-    paint_delight_cabinet(p, QRectF(0.78 * w, 0.39 * h, 0.16 * w, 0.23 * h));
-    paint_copper_jug(p, QPointF(0.14 * w, 0.54 * h));
+        paint_delight_cabinet(p, QRectF(0.78 * w, 0.39 * h, 0.16 * w, 0.23 * h));
+        paint_copper_jug(p, QPointF(0.14 * w, 0.54 * h));
+    });
 
     p.scalloped_awning(QRectF(0.01 * w, 0.21 * h, 0.98 * w, 0.075 * h), hex(0x8B2420), hex(0xE6C067), 12,
                        s.flags.snow);
-    p.wooden_sign(0.5 * w, 0.105 * h, 0.56 * w, 0.095 * h,
-                  s.in_tr() ? QStringLiteral("ÇARŞI ŞUBESİ") : QStringLiteral("GRAND BAZAAR"), hex(0x4D1614),
-                  hex(0xF2C94C), hex(0xFFF0B8), 14);
+    still(s, 2, QRectF(0.2 * w, 0.105 * h - 12, 0.6 * w, 0.095 * h + 24), [&] {
+        p.wooden_sign(0.5 * w, 0.105 * h, 0.56 * w, 0.095 * h,
+                      s.in_tr() ? QStringLiteral("ÇARŞI ŞUBESİ") : QStringLiteral("GRAND BAZAAR"), hex(0x4D1614),
+                      hex(0xF2C94C), hex(0xFFF0B8), 14);
+    });
 }
 
 void paint_station_backdrop(Scene& s)
@@ -487,43 +511,49 @@ void paint_station_backdrop(Scene& s)
     const double w = s.w;
     const double h = s.h;
 
-    // Tiled wall: joints every 16 px down (at most 12) and every 34 px across.
-    p.rect(QRectF(0, 0, w, 0.62 * h), hex(0xEDF2F3));
-    for (int k = 1; k <= 12 && 16.0 * k < 0.62 * h; ++k)
-        joint_h(p, 0, w, 16.0 * k, hex(0xD2DCE0));
-    for (int k = 1; k <= 16; ++k)
-        joint_v(p, 34.0 * k, 0, 0.62 * h, hex(0xDCE4E8));
-
     // The big window onto the platforms, with the passing train and the mullions over it.
     const QRectF window(0.08 * w, 0.04 * h, 0.84 * w, 0.22 * h);
-    p.rounded_rect(window, 8, hex(0xB9DCEB), hex(0x1E4452), 3);
-    p.rect(QRectF(window.left() + 3, window.bottom() - 3 - 21, window.width() - 6, 21), hex(0x7FA1AF));
+    still(s, 0, QRectF(0, 0, w, 0.62 * h), [&] {
+        // Tiled wall: joints every 16 px down (at most 12) and every 34 px across.
+        p.rect(QRectF(0, 0, w, 0.62 * h), hex(0xEDF2F3));
+        for (int k = 1; k <= 12 && 16.0 * k < 0.62 * h; ++k)
+            joint_h(p, 0, w, 16.0 * k, hex(0xD2DCE0));
+        for (int k = 1; k <= 16; ++k)
+            joint_v(p, 34.0 * k, 0, 0.62 * h, hex(0xDCE4E8));
+
+        p.rounded_rect(window, 8, hex(0xB9DCEB), hex(0x1E4452), 3);
+        p.rect(QRectF(window.left() + 3, window.bottom() - 3 - 21, window.width() - 6, 21), hex(0x7FA1AF));
+    });
     paint_passing_train(s, window);
-    for (double x : {0.28, 0.5, 0.72})
-        p.line(QPointF(x * w, window.top()), QPointF(x * w, window.bottom()), 2.5, hex(0x1E4452));
 
-    // Canopy frame: posts at both edges and a beam across.
-    const QColor frame = hex(0x1E4452);
-    p.rect(QRectF(0, 0.25 * h, 0.055 * w, 0.37 * h), frame);
-    p.rect(QRectF(w - 0.055 * w, 0.25 * h, 0.055 * w, 0.37 * h), frame);
-    p.rect(QRectF(0, 0.245 * h, w, 12), frame);
+    // The clock lies over the middle mullion and clear of everything after it.
+    still(s, 1, QRectF(0, 0, w, h), [&] {
+        for (double x : {0.28, 0.5, 0.72})
+            p.line(QPointF(x * w, window.top()), QPointF(x * w, window.bottom()), 2.5, hex(0x1E4452));
 
+        // Canopy frame: posts at both edges and a beam across.
+        const QColor frame = hex(0x1E4452);
+        p.rect(QRectF(0, 0.25 * h, 0.055 * w, 0.37 * h), frame);
+        p.rect(QRectF(w - 0.055 * w, 0.25 * h, 0.055 * w, 0.37 * h), frame);
+        p.rect(QRectF(0, 0.245 * h, w, 12), frame);
+
+        paint_platform_board(p, QRectF(0.08 * w, 0.3 * h, 0.2 * w, 26));
+        p.wooden_sign(0.6 * w, 0.285 * h, 0.5 * w, 28,
+                      s.in_tr() ? QStringLiteral("İSTASYON ŞUBESİ") : QStringLiteral("STATION MARKET"),
+                      hex(0x1E4452), hex(0x89BCCB), Qt::white, 12);
+        paint_juice_dispenser(p, QRectF(0.81 * w, 0.39 * h, 0.125 * w, 0.23 * h));
+
+        // Floor with a yellow tactile strip and its studs.
+        p.rect(QRectF(0, 0.62 * h, w, 0.38 * h), hex(0xCFD7D8));
+        p.rect(QRectF(0, 0.92 * h, w, 10), hex(0xE3B938));
+        for (int k = 0; k < 18; ++k)
+            p.rect(QRectF((k + 0.5) * w / 18 - 4, 0.92 * h + 3, 8, 4), hex(0xC99E20));
+        for (int k = 0; k <= 9; ++k)
+            joint_v(p, k / 9.0 * w, 0.62 * h, 0.92 * h, hex(0xBCC6C8));
+
+        paint_suitcase(p, QPointF(0.08 * w, 0.545 * h));
+    });
     paint_station_clock(s, QPointF(0.5 * w, 0.145 * h));
-    paint_platform_board(p, QRectF(0.08 * w, 0.3 * h, 0.2 * w, 26));
-    p.wooden_sign(0.6 * w, 0.285 * h, 0.5 * w, 28,
-                  s.in_tr() ? QStringLiteral("İSTASYON ŞUBESİ") : QStringLiteral("STATION MARKET"), hex(0x1E4452),
-                  hex(0x89BCCB), Qt::white, 12);
-    paint_juice_dispenser(p, QRectF(0.81 * w, 0.39 * h, 0.125 * w, 0.23 * h));
-
-    // Floor with a yellow tactile strip and its studs.
-    p.rect(QRectF(0, 0.62 * h, w, 0.38 * h), hex(0xCFD7D8));
-    p.rect(QRectF(0, 0.92 * h, w, 10), hex(0xE3B938));
-    for (int k = 0; k < 18; ++k)
-        p.rect(QRectF((k + 0.5) * w / 18 - 4, 0.92 * h + 3, 8, 4), hex(0xC99E20));
-    for (int k = 0; k <= 9; ++k)
-        joint_v(p, k / 9.0 * w, 0.62 * h, 0.92 * h, hex(0xBCC6C8));
-
-    paint_suitcase(p, QPointF(0.08 * w, 0.545 * h));
 
     // Snow settles on the canopy beam; the station has no awning.
     if (s.flags.snow)
@@ -536,27 +566,33 @@ void paint_seaside_backdrop(Scene& s)
     const double w = s.w;
     const double h = s.h;
 
-    // Sky with a haze over the horizon and the sun.
-    p.rect(QRectF(0, 0, w, 0.3 * h), hex(0x8ED3EE));
-    p.rect(QRectF(0, 0.16 * h, w, 0.14 * h), hex(0xBEE9F7));
-    p.disc(QPointF(0.84 * w, 0.085 * h), 22, rgbf(1.0, 0.89, 0.4, 0.35));
-    p.disc(QPointF(0.84 * w, 0.085 * h), 15, hex(0xF9D448));
+    still(s, 0, QRectF(0, 0, w, 0.3 * h), [&] {
+        // Sky with a haze over the horizon and the sun.
+        p.rect(QRectF(0, 0, w, 0.3 * h), hex(0x8ED3EE));
+        p.rect(QRectF(0, 0.16 * h, w, 0.14 * h), hex(0xBEE9F7));
+        p.disc(QPointF(0.84 * w, 0.085 * h), 22, rgbf(1.0, 0.89, 0.4, 0.35));
+        p.disc(QPointF(0.84 * w, 0.085 * h), 15, hex(0xF9D448));
+    });
     paint_drifting_clouds(s);
 
     paint_sea(s);
-    paint_lighthouse(p, w, h);
+    still(s, 1, QRectF(0.11 * w - 28, 0.32 * h - 62, 56, 0.02 * h + 80), [&] { paint_lighthouse(p, w, h); });
     paint_sailboat(s);
     paint_sand_and_foam(s);
-    paint_boardwalk(s);
-    paint_life_ring(p, QPointF(0.935 * w, 0.46 * h));
-    paint_fishing_net(s);
+    still(s, 2, QRectF(0, 0.24 * h, w, 0.4 * h), [&] {
+        paint_boardwalk(s);
+        paint_life_ring(p, QPointF(0.935 * w, 0.46 * h));
+        paint_fishing_net(s);
+    });
     paint_bunting(s);
 
     p.scalloped_awning(QRectF(0.01 * w, 0.21 * h, 0.98 * w, 0.095 * h), hex(0x1FA3AD), Qt::white, 12,
                        s.flags.snow);
-    p.wooden_sign(0.5 * w, 0.105 * h, 0.54 * w, 0.092 * h,
-                  s.in_tr() ? QStringLiteral("SAHİL PAZARI") : QStringLiteral("SEASIDE MARKET"), hex(0x8D5F36),
-                  hex(0x1FA3AD), hex(0xFFFDF5), 14);
+    still(s, 3, QRectF(0.2 * w, 0.105 * h - 12, 0.6 * w, 0.092 * h + 24), [&] {
+        p.wooden_sign(0.5 * w, 0.105 * h, 0.54 * w, 0.092 * h,
+                      s.in_tr() ? QStringLiteral("SAHİL PAZARI") : QStringLiteral("SEASIDE MARKET"), hex(0x8D5F36),
+                      hex(0x1FA3AD), hex(0xFFFDF5), 14);
+    });
 }
 
 } // namespace Diorama

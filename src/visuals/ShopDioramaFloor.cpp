@@ -517,24 +517,29 @@ void paint_produce_crates(Scene& s)
     paint_peanut_sack(s, crates_top, crate_h);
 
     for (int i = 0; i < 6; ++i) {
-        // A tapped crate squashes by up to 9 %, its bottom staying put.
+        // A tapped crate squashes flat and wide, then springs up slim and settles, its bottom and
+        // centre staying put; the bounce runs from 1 down to 0.
         const double b = s.crate_bounce[size_t(i)];
-        const double height = crate_h * (1 - 0.09 * std::sin(PI * b));
+        const double squash = b > 0 ? std::sin(2 * PI * (1 - b)) * (0.5 + 0.5 * b) : 0.0;
+        const double height = crate_h * (1 - 0.18 * squash);
+        const double width = crate_w * (1 + 0.12 * squash);
         const double bottom = crates_top + crate_h;
-        const QRectF crate(LEFT_EDGES[i] * s.w, bottom - height, crate_w, height);
+        const QRectF crate(LEFT_EDGES[i] * s.w + (crate_w - width) / 2, bottom - height, width, height);
         s.crate_hits[size_t(i)] = {s.snap.crates[size_t(i)].id, crate.adjusted(-6, -6, 6, 6)};
 
         const int level = crate_level(s.snap.upgrades, i);
         const int price = shown_price(s.snap.crates[size_t(i)].base_price, s.snap.price_policy);
 
-        p.ellipse(QPointF(crate.center().x(), bottom + 3), 0.48 * crate_w, 5, SHADOW);
+        p.ellipse(QPointF(crate.center().x(), bottom + 3), 0.48 * width, 5, SHADOW);
 
         const double body_h = 0.66 * height;
-        const QRectF body(crate.left(), crate.bottom() - body_h, crate_w, body_h);
-        paint_fruit_pile(p, crate, body.top(), level, crate_fruit(s.backdrop, i));
+        const QRectF body(crate.left(), crate.bottom() - body_h, width, body_h);
+        // The pile keeps its width, so each kind stays one cached picture through a squash.
+        const QRectF pile_box(crate.center().x() - crate_w / 2, crate.top(), crate_w, height);
+        paint_fruit_pile(p, pile_box, body.top(), level, crate_fruit(s.backdrop, i));
         p.rounded_rect(body, 3, hex(0xB57B42), hex(0x6E4520), 1.6);
         for (double f : {0.36, 0.70})
-            p.rect(QRectF(body.left() + 2, body.top() + f * body_h - 1, crate_w - 4, 2), hex(0x7D5025));
+            p.rect(QRectF(body.left() + 2, body.top() + f * body_h - 1, width - 4, 2), hex(0x7D5025));
 
         if (level >= 25)
             p.disc(QPointF(crate.right() - 8, crate.top() - 4 + 2 * std::sin(4 * s.time + i)), 3.5, hex(0xF7CE46));

@@ -10,6 +10,17 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+struct OverlayStyle {
+    double pill_pad_h = 8; // around a sale amount
+    double pill_pad_v = 3;
+    double pill_opacity = 0.5;
+};
+const OverlayStyle STYLE;
+
+} // namespace
+
 namespace Diorama {
 
 void paint_sun_rays(Scene& s)
@@ -71,6 +82,13 @@ void paint_sale_popups(Scene& s)
         // The text rises 44 px over its life.
         const double x = popup.x_norm * s.w;
         const double y = popup.y_norm * s.h - 44 * t;
+        // A soft dark pill keeps the amount readable over the light walls and the dark night alike.
+        if (p.has_font()) {
+            const double pill_w = p.text_width(popup.text, popup.size) + 2 * STYLE.pill_pad_h;
+            const double pill_h = popup.size + 2 * STYLE.pill_pad_v;
+            const QRectF pill(x - pill_w / 2, y - 0.8 * popup.size - STYLE.pill_pad_v, pill_w, pill_h);
+            p.rounded_rect(pill, pill_h / 2, rgbf(0.05, 0.09, 0.07, STYLE.pill_opacity * opacity));
+        }
         p.text_centred_on(x + 1, y + 1.5, popup.text, popup.size, rgbf(0.08, 0.14, 0.1, 0.85 * opacity));
         QColor color = popup.color;
         color.setAlphaF(float(opacity));

@@ -17,6 +17,7 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -28,6 +29,7 @@ namespace {
 
 struct HostStyle {
     QColor backdrop = QColor::fromRgbF(0.05f, 0.09f, 0.07f, 0.62f);
+    int backdrop_band_rows = 64; // device rows filled at a time
 
     int scroll_min_width = 468;
     int card_min_width = 464;
@@ -272,10 +274,18 @@ void Modals::mousePressEvent(QMouseEvent* event)
         close_from_outside();
 }
 
-void Modals::paintEvent(QPaintEvent*)
+void Modals::paintEvent(QPaintEvent* event)
 {
+    // The scene under the backdrop repaints many times a second, and this fill with it. Qt hands a
+    // translucent fill of more than about 96 rows to its worker threads, whose hand-over costs
+    // more than the fill, so only the part asked for is filled, in bands of whole rows.
     QPainter painter(this);
-    painter.fillRect(rect(), STYLE.backdrop);
+    const int band = std::max(1, int(STYLE.backdrop_band_rows / devicePixelRatioF()));
+    for (const QRect& area : event->region()) {
+        for (int top = area.top(); top <= area.bottom(); top += band)
+            painter.fillRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)),
+                             STYLE.backdrop);
+    }
 }
 
 void Modals::resizeEvent(QResizeEvent* event)
