@@ -459,6 +459,7 @@ void TestStatistics::dialog_opens_from_the_title_and_the_settings()
 {
     ServicesFixture f(ServicesSetup{.lang = "tr"});
     f.game().initialize();
+    f.game().has_completed_welcome = true;
     MainUI shell(UiServices::of(f.services.get()), QString());
     shell.resize(540, 960);
     shell.show();
@@ -466,7 +467,11 @@ void TestStatistics::dialog_opens_from_the_title_and_the_settings()
 
     UiButton* pill = shell.hud()->full().title_pill;
     QVERIFY(pill);
-    QTest::mouseClick(pill, Qt::LeftButton);
+    // The finger lands on the pill itself, not on a label over it that would keep the press.
+    const QPoint at = pill->mapTo(&shell, pill->rect().center());
+    QWidget* target = shell.childAt(at);
+    QVERIFY2(target == pill || pill->isAncestorOf(target), target ? target->metaObject()->className() : "none");
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&shell, at));
     QCOMPARE(shell.modals()->active_id(), ModalId::Statistics);
     shell.modals()->close_modal();
 
@@ -474,6 +479,13 @@ void TestStatistics::dialog_opens_from_the_title_and_the_settings()
     UiButton* button = shell.modals()->findChild<UiButton*>("settings_statistics");
     QVERIFY(button);
     QCOMPARE(button->text(), f.services->i18n()->t("stats_title"));
+    // The way in from the settings, for a look beside the dialog's own pictures.
+    if (const QString dir = qEnvironmentVariable("ZERBOSTAN_STATS_PNG_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        QWidget* card = shell.modals()->findChild<QScrollArea*>()->widget();
+        card->resize(card->width(), card->sizeHint().height());
+        card->grab().save(QDir(dir).filePath(QStringLiteral("settings_tr_light_100.png")));
+    }
     shell.modals()->findChild<QScrollArea*>()->ensureWidgetVisible(button);
     QCoreApplication::processEvents();
     QTest::mouseClick(button, Qt::LeftButton);
@@ -523,6 +535,7 @@ void TestStatistics::dialog_shows_the_numbers()
     QVERIFY(chart);
     QCOMPARE(chart->values(), (QList<double>{100, 100, 100, 900, 100, 100}));
     QCOMPARE(chart->highlight(), 3);
+    QCOMPARE(f.named<UiLabel>("stats_days_span")->text(), f.text("stats_day_span", {{"first", 4}, {"last", 9}}));
     QCOMPARE(f.named<Sparkline>("stats_rate_line")->points().size(), 2);
     QVERIFY(f.label(QStringLiteral("%1 · 75%").arg(ui.money(300))));
     QVERIFY(f.label(QStringLiteral("%1 · 25%").arg(ui.money(100))));

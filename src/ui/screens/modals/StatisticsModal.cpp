@@ -99,6 +99,8 @@ void StatisticsModal::add_tile(QGridLayout* grid, int index, const char* caption
     number->setObjectName(object_name);
     number->setWordWrap(true);
     inner->addWidget(number);
+    // Tiles of a row share the taller one's height; their texts stay at the top.
+    inner->addStretch(1);
     grid->addWidget(tile, index / STYLE.tile_columns, index % STYLE.tile_columns);
 }
 
@@ -170,14 +172,13 @@ void StatisticsModal::build_days(QVBoxLayout* column)
     chart->set_values(amounts, ShopHistory::DAY_LIMIT, highlight);
     inner->addWidget(chart);
 
-    // The first and the last day under the columns.
-    QHBoxLayout* axis = UIHelpers::bare_row(8);
-    const QColor muted = ui_.color(Palette::TextMuted);
-    axis->addWidget(UIHelpers::make_label(ui_.text("hud_day", {{"day", days.first().day}}), STYLE.axis_font, muted));
-    axis->addStretch(1);
-    if (days.size() > 1)
-        axis->addWidget(UIHelpers::make_label(ui_.text("hud_day", {{"day", days.last().day}}), STYLE.axis_font, muted));
-    inner->addLayout(axis);
+    // The columns fill from the left until there are DAY_LIMIT days, so the span is named once.
+    const QString span = days.size() > 1
+                             ? ui_.text("stats_day_span", {{"first", days.first().day}, {"last", days.last().day}})
+                             : ui_.text("hud_day", {{"day", days.first().day}});
+    UiLabel* span_label = UIHelpers::make_label(span, STYLE.axis_font, ui_.color(Palette::TextMuted));
+    span_label->setObjectName(QStringLiteral("stats_days_span"));
+    inner->addWidget(span_label);
 }
 
 // ---- Net rate ------------------------------------------------------------------------------
