@@ -99,6 +99,8 @@ private slots:
     void bar_chart_bars_stay_inside_data();
     void bar_chart_bars_stay_inside();
     void dialog_opens_from_the_title_and_the_settings();
+    void title_pill_keeps_the_header_row_data();
+    void title_pill_keeps_the_header_row();
     void dialog_shows_the_numbers();
     void dialog_fits_every_look_data();
     void dialog_fits_every_look();
@@ -490,6 +492,46 @@ void TestStatistics::dialog_opens_from_the_title_and_the_settings()
     QCoreApplication::processEvents();
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(shell.modals()->active_id(), ModalId::Statistics);
+}
+
+void TestStatistics::title_pill_keeps_the_header_row_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<double>("earnings");
+    QTest::addColumn<double>("scale");
+
+    QTest::newRow("tr first title") << "tr" << 0.0 << 1.0;
+    QTest::newRow("tr top title, largest text") << "tr" << 1e12 << 1.3;
+    QTest::newRow("en top title, largest text") << "en" << 1e12 << 1.3;
+}
+
+// However long the title, the pill elides it and the apple pill and the settings stay in the row.
+void TestStatistics::title_pill_keeps_the_header_row()
+{
+    QFETCH(QString, lang);
+    QFETCH(double, earnings);
+    QFETCH(double, scale);
+
+    ServicesFixture f(ServicesSetup{.lang = lang});
+    f.services->prefs()->set_text_scale(scale);
+    f.game().initialize();
+    f.game().has_completed_welcome = true;
+    f.game().lifetime_earnings = earnings;
+    f.game().shop_name = QStringLiteral("Kuzguncuk Sahil Manavı ve Kuruyemişçisi");
+    MainUI shell(UiServices::of(f.services.get()), QString());
+    shell.resize(540, 960);
+    shell.show();
+    shell.refresh_hud();
+    QCoreApplication::processEvents();
+
+    const HudPanel::FullRefs& hud = shell.hud()->full();
+    const auto right_of = [&](const QWidget* w) { return w->mapTo(shell.hud(), QPoint(w->width(), 0)).x(); };
+    const auto left_of = [&](const QWidget* w) { return w->mapTo(shell.hud(), QPoint(0, 0)).x(); };
+    QVERIFY(hud.title_pill->isVisible());
+    QVERIFY(right_of(hud.title_pill) <= left_of(hud.apple_pill));
+    QVERIFY(right_of(hud.settings) <= shell.hud()->width());
+    QCOMPARE(hud.title->text(), UiServices::of(f.services.get()).name(f.game().get_current_title()));
+    Fonts::set_text_scale(1.0);
 }
 
 void TestStatistics::dialog_shows_the_numbers()

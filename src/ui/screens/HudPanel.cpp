@@ -53,6 +53,7 @@ struct HudStyle {
     int name_size = 16;
     int pill_font = 9;
     int title_font = 10;
+    int title_min_width = 48;
     int crown_size = 11;
     int coin_size = 34;
     int cash_size = 26;
@@ -214,6 +215,8 @@ void HudPanel::build_full()
                                     STYLE.title_font);
     full_.title_pill->setObjectName(QStringLiteral("hud_title_pill"));
     full_.title_pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // A button is never narrower than its content; the title elides instead, as it did in a panel.
+    full_.title_pill->setMinimumWidth(STYLE.title_min_width);
     QHBoxLayout* title_row = UIHelpers::bare_row(4);
     title_row->addWidget(fixed_icon(QStringLiteral("crown"), STYLE.crown_size, STYLE.gold));
     full_.title = UIHelpers::make_label(QString(), STYLE.title_font, STYLE.gold);
