@@ -41,6 +41,7 @@ function(zerbostan_add_core rules core)
     ${dir}/SaveCode.cpp ${dir}/SaveCode.h
     ${dir}/Services.cpp ${dir}/Services.h
     ${dir}/SettingsFile.cpp ${dir}/SettingsFile.h
+    ${dir}/ShopHistory.cpp ${dir}/ShopHistory.h
     ${dir}/SoundManager.cpp ${dir}/SoundManager.h
     ${dir}/SoundMixer.cpp ${dir}/SoundMixer.h
     ${dir}/StringCatalog.cpp ${dir}/StringCatalog.h

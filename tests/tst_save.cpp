@@ -56,6 +56,14 @@ void play_a_while(GameState& game)
     game.daily_free_tea_left = 1;
     game.daily_visit_bonuses_left = 2;
     game.credited_delivery_id = 31;
+    game.history.start_day(9);
+    game.history.add_takings(9, 120);
+    game.history.advance(90, 2.5);
+    game.history.add_source("carsi", "produce", 80);
+    game.history.add_event_met("tahsildar");
+    game.history.add_event_answer("tahsildar", false);
+    game.history.add_apples_earned(6);
+    game.history.add_apples_spent(2);
 }
 
 QJsonValue at_path(const QJsonObject& save, const QString& path)
@@ -135,7 +143,7 @@ void TestSave::every_key_is_written()
                          "equipped_cosmetics", "unlocked_mascots", "weather", "season", "veresiye_ledger",
                          "daily_quests", "daily_gift_claimed_day", "wheel_last_spin_day", "album_claimed_days",
                          "festival_state", "borsa_inventory", "daily_free_tea_left", "daily_visit_bonuses_left",
-                         "last_saved_unix", "credited_delivery_id"};
+                         "last_saved_unix", "credited_delivery_id", "history"};
     expected.sort();
     QCOMPARE(save.keys(), expected);
     QCOMPARE(save.value("version").toInt(), 1);
@@ -197,6 +205,7 @@ void TestSave::round_trip_reproduces_every_field()
     QCOMPARE(to.daily_free_tea_left, from.daily_free_tea_left);
     QCOMPARE(to.daily_visit_bonuses_left, from.daily_visit_bonuses_left);
     QCOMPARE(to.credited_delivery_id, from.credited_delivery_id);
+    QVERIFY(to.history == from.history);
     QCOMPARE(to.last_saved_unix(), source.now);
     QCOMPARE(to.serialize_save(), save);
 
@@ -308,6 +317,12 @@ void TestSave::load_merges_data()
                                       << "0";
     QTest::newRow("negative delivery") << QByteArray(R"({"credited_delivery_id": -3})") << "credited_delivery_id"
                                        << "0";
+
+    // The shop's history comes whole from a save that has one; an older save's leaves it as it was.
+    QTest::newRow("save without a history") << QByteArray(R"({"cash": 10})") << "history" << "";
+    QTest::newRow("history replaced") << QByteArray(R"({"history": {"apples_earned": 3}})") << "history/days"
+                                      << "[]";
+    QTest::newRow("history not an object") << QByteArray(R"({"history": [1]})") << "history" << "";
 }
 
 void TestSave::load_merges()

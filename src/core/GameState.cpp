@@ -172,8 +172,8 @@ void GameState::run_tick(double dt)
             here_net = net;
     }
     const double earned = total * dt;
-    if (earned > 0)
-        earn(earned);
+    if (earned > 0 && credit(earned))
+        record_sales(earned, shop);
     else if (earned < 0)
         cash = std::max(0.0, cash + earned);
 
@@ -194,6 +194,8 @@ void GameState::run_tick(double dt)
         if (hired > 0)
             branch.morale = std::max(15.0, branch.morale - (0.1 + 0.025 * hired) * dt);
     }
+
+    history.advance(dt, total);
 
     day_accumulator_ += dt;
     if (day_accumulator_ >= DAY_LENGTH) {
@@ -219,6 +221,7 @@ void GameState::run_tick(double dt)
 void GameState::advance_day()
 {
     day_count = add_count(day_count, 1);
+    history.start_day(day_count);
     daily_free_tea_left = 3;
     daily_visit_bonuses_left = 3;
     season = Economy::season_of_day(day_count);
@@ -351,13 +354,74 @@ int GameState::add_count(int value, qint64 added)
 
 void GameState::earn(double amount)
 {
+    if (credit(amount))
+        history.add_source(QString(), ShopHistory::other_kind(), amount);
+}
+
+bool GameState::credit(double amount)
+{
     // A hostile save can make rates overflow; money stays a finite number whatever happens, so the
     // save never holds a value JSON cannot write.
     if (!std::isfinite(amount) || amount <= 0 || !std::isfinite(cash + amount)
         || !std::isfinite(lifetime_earnings + amount))
-        return;
+        return false;
     cash += amount;
     lifetime_earnings += amount;
+    history.add_takings(day_count, amount);
+    return true;
+}
+
+// A tick's income goes to the branches in proportion to what each earns (a branch whose salaries
+// outrun its takings made none of it), and within a branch to the kinds of upgrade in proportion
+// to their gross income. The multipliers of a branch apply to all its upgrades alike, so the gross
+// shares are the shares of the takings; salaries come off every kind in the same proportion.
+void GameState::record_sales(double amount, const Economy::ShopContext& shop)
+{
+    QList<std::pair<const BranchState*, double>> earners;
+    double positive = 0;
+    for (const BranchState& branch : branches) {
+        const double net = net_rate_of(branch, shop);
+        if (net > 0 && std::isfinite(net)) {
+            earners.append({&branch, net});
+            positive += net;
+        }
+    }
+    const QList<UpgradeDef>& rows = config_.UPGRADES();
+    for (const auto& [branch, net] : earners) {
+        const double share = amount * net / positive;
+        QMap<QString, double> gross;
+        double gross_total = 0;
+        for (int i = 0; i < rows.size() && i < branch->upgrades.known_count(); ++i) {
+            const double g = Economy::upgrade_gross(&rows[i], branch->upgrades.at(i));
+            if (g > 0 && std::isfinite(g)) {
+                gross[rows[i].kind] += g;
+                gross_total += g;
+            }
+        }
+        if (!(gross_total > 0) || !std::isfinite(gross_total)) {
+            history.add_source(branch->id, ShopHistory::other_kind(), share);
+            continue;
+        }
+        for (auto it = gross.cbegin(); it != gross.cend(); ++it) {
+            const bool known = ShopHistory::income_kinds().contains(it.key());
+            history.add_source(branch->id, known ? it.key() : ShopHistory::other_kind(),
+                               share * it.value() / gross_total);
+        }
+    }
+}
+
+void GameState::gain_apples(qint64 apples)
+{
+    const int before = golden_apples;
+    golden_apples = add_count(golden_apples, apples);
+    history.add_apples_earned(qint64(golden_apples) - before);
+}
+
+void GameState::pay_apples(int apples)
+{
+    const int paid = std::clamp(apples, 0, golden_apples);
+    golden_apples -= paid;
+    history.add_apples_spent(paid);
 }
 
 void GameState::spend(double amount) { cash = std::max(0.0, cash - amount); }

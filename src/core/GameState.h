@@ -2,6 +2,7 @@
 
 #include "core/GameConfig.h"
 #include "core/GameRecords.h"
+#include "core/ShopHistory.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -94,6 +95,7 @@ public:
     // (0: none); the next sync confirms it, and a repeat of it is not credited again.
     qint64 credited_delivery_id = 0;
     QJsonObject rival_info;
+    ShopHistory history;
 
     // ---- Accessors ---------------------------------------------------------------------------
     BranchState& get_current_branch();
@@ -184,7 +186,12 @@ private:
     Economy::ShopContext shop_context() const;
     double net_rate_of(const BranchState& branch, const Economy::ShopContext& shop) const;
     void add_quest_progress(const QString& type, int amount);
-    void earn(double amount); // cash and lifetime earnings
+    void earn(double amount); // cash and lifetime earnings, from no upgrade
+    bool credit(double amount); // cash, lifetime earnings and the day's takings; false if refused
+    // The income of a tick, shared out over the branches and the kinds of upgrade that made it.
+    void record_sales(double amount, const Economy::ShopContext& shop);
+    void gain_apples(qint64 apples);
+    void pay_apples(int apples);
     void spend(double amount); // cash, never below 0
     QString text(const QString& key, const QVariantMap& args = {}) const;
     QString money_text(double amount) const;

@@ -49,6 +49,7 @@ void GameState::spawn_random_event()
     }
 
     active_event = event;
+    history.add_event_met(event.type);
     play("event_alert");
     emit event_triggered(event);
     emit state_changed();
@@ -62,6 +63,9 @@ void GameState::resolve_active_event(const QString& action)
     active_event.reset();
 
     const bool primary = action == QLatin1String("primary");
+    // A counter-promotion the player cannot pay for counts as ignoring the rival.
+    const bool answered_primary = primary && (event.type != QLatin1String("rival") || cash >= event.cost);
+    history.add_event_answer(event.type, answered_primary);
     QString outcome;
     if (event.type == QLatin1String("tahsildar")) {
         if (primary) {
@@ -92,8 +96,7 @@ void GameState::resolve_active_event(const QString& action)
         }
         play("click");
     } else if (event.type == QLatin1String("rival")) {
-        // A counter-promotion the player cannot pay for counts as ignoring the rival.
-        if (primary && cash >= event.cost) {
+        if (answered_primary) {
             spend(event.cost);
             BranchState& branch = get_current_branch();
             branch.popularity = std::min(100.0, branch.popularity + 5.0);

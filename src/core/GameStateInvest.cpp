@@ -78,7 +78,7 @@ bool GameState::buy_upgrade(const QString& branch_id, const QString& upgrade_id,
     const int milestones = new_level / kMilestoneLevels - old_level / kMilestoneLevels;
     if (milestones > 0) {
         const int apples = kApplesPerMilestone * milestones;
-        golden_apples = add_count(golden_apples, apples);
+        gain_apples(apples);
         toast(text(QStringLiteral("upgrades_milestone_hit"), {{"apples", apples}}), false);
         play("gift");
     } else {
@@ -131,7 +131,7 @@ bool GameState::treat_staff_morale(const QString& branch_id, bool use_apples)
             refuse("upgrades_insufficient");
             return false;
         }
-        golden_apples -= price;
+        pay_apples(price);
         branch->morale = std::min(100.0, branch->morale + 40.0);
         play("gift");
     } else {

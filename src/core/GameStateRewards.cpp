@@ -44,7 +44,7 @@ GiftResult GameState::claim_daily_gift(bool doubled)
     result.cash = TextFormat::round_half_away(base_cash * multiplier);
     result.apples = base_apples * multiplier;
     earn(result.cash);
-    golden_apples = add_count(golden_apples, result.apples);
+    gain_apples(result.apples);
     daily_gift_claimed_day = day_count;
     add_quest_progress(QStringLiteral("gifts"), 1);
     play("gift");
@@ -73,7 +73,7 @@ WheelResult GameState::spin_lucky_wheel()
         break;
     }
     case WheelPrize::Kind::Apples:
-        golden_apples = add_count(golden_apples, qint64(prize.size));
+        gain_apples(qint64(prize.size));
         break;
     case WheelPrize::Kind::Morale: {
         BranchState& branch = get_current_branch();
@@ -98,7 +98,7 @@ bool GameState::claim_album_day(int day)
         return false;
 
     album_claimed_days.append(day);
-    golden_apples = add_count(golden_apples, album.at(day - 1).apples);
+    gain_apples(album.at(day - 1).apples);
     play("gift");
     changed_and_saved();
     return true;
@@ -113,7 +113,7 @@ bool GameState::claim_quest(const QString& quest_id)
 
     quest->claimed = true;
     earn(quest->reward_cash);
-    golden_apples = add_count(golden_apples, quest->reward_apples);
+    gain_apples(quest->reward_apples);
     toast(text(QStringLiteral("quest_claimed_toast")), false);
     play("gift");
     changed_and_saved();
@@ -138,7 +138,7 @@ bool GameState::buy_or_equip_cosmetic(const QString& cosmetic_id)
         return false;
     }
 
-    golden_apples -= row->cost_apples;
+    pay_apples(row->cost_apples);
     spend(row->cost_cash);
     owned_cosmetics.append(row->id);
     equipped_cosmetics.insert(row->slot, row->id);
@@ -162,7 +162,7 @@ bool GameState::buy_apple_boost(const QString& boost_id)
         refuse("upgrades_insufficient");
         return false;
     }
-    golden_apples -= boost->price_apples;
+    pay_apples(boost->price_apples);
 
     if (boost->id == QLatin1String("rush")) {
         const double reward = std::max(500.0, 600 * get_total_net_rate());
@@ -205,7 +205,7 @@ double GameState::festival_tap_sell()
     const int tier = festival_state.value(QLatin1String("reward_tier")).toInt();
     if (tier < std::numeric_limits<int>::max() && progress >= config_.festival_target_sales() * (tier + 1)) {
         festival_state.insert(QStringLiteral("reward_tier"), tier + 1);
-        golden_apples = add_count(golden_apples, 5);
+        gain_apples(5);
         toast(QStringLiteral("Nar Haftası Ödülü: +5 Altın Elma!"), false);
         play("gift");
     } else {

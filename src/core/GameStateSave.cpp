@@ -56,7 +56,7 @@ bool is_saved_key(const QString& key)
         "day_count", "current_branch_id", "branches", "owned_cosmetics", "equipped_cosmetics",
         "unlocked_mascots", "weather", "season", "veresiye_ledger", "daily_quests", "daily_gift_claimed_day",
         "wheel_last_spin_day", "album_claimed_days", "festival_state", "borsa_inventory", "daily_free_tea_left",
-        "daily_visit_bonuses_left", "last_saved_unix", "credited_delivery_id",
+        "daily_visit_bonuses_left", "last_saved_unix", "credited_delivery_id", "history",
     };
     return keys.contains(key);
 }
@@ -266,6 +266,7 @@ QJsonObject GameState::serialize_save() const
         {"daily_visit_bonuses_left", daily_visit_bonuses_left},
         {"last_saved_unix", unix_now_()},
         {"credited_delivery_id", credited_delivery_id},
+        {"history", history.to_json()},
     }, unknown_keys_);
 }
 
@@ -360,6 +361,13 @@ void GameState::load_save(const QJsonObject& data)
     // The delivery credited goes with the money of the same save: a save without one (from an
     // older game, or of another account) has credited none.
     credited_delivery_id = std::max<qint64>(0, whole<qint64>(value("credited_delivery_id"), 0));
+    // An older save has no history: the shop's history starts with this game.
+    if (const QJsonValue v = value("history"); v.isObject()) {
+        QStringList branch_ids;
+        for (const BranchState& branch : branches)
+            branch_ids << branch.id;
+        history = ShopHistory::from_json(v.toObject(), branch_ids);
+    }
     merge_unknown(unknown_keys_, data, is_saved_key);
     sync_last_title();
     emit state_changed();

@@ -117,6 +117,10 @@ void MainUI::build()
         ui_.play(QStringLiteral("click"));
         open_modal(ModalId::Settings);
     });
+    connect(hud_, &HudPanel::title_pressed, this, [this] {
+        ui_.play(QStringLiteral("click"));
+        open_modal(ModalId::Statistics);
+    });
 
     awning_ = new AwningStrip(ui_, this);
     awning_->set_stripe_count(STYLE.awning_stripes);

@@ -53,6 +53,7 @@ struct HudStyle {
     int name_size = 16;
     int pill_font = 9;
     int title_font = 10;
+    int title_min_width = 48;
     int crown_size = 11;
     int coin_size = 34;
     int cash_size = 26;
@@ -202,13 +203,29 @@ void HudPanel::build_full()
     full_.day = UIHelpers::make_label(QString(), STYLE.pill_font, with_alpha(Qt::white, STYLE.day_text_opacity));
     day_row->addWidget(full_.day);
     pills->addWidget(day_pill);
-    QHBoxLayout* title_row = nullptr;
-    RoundedPanel* title_pill = row_pill(with_alpha(STYLE.gold, STYLE.title_fill_opacity), 8, 2, title_row, STYLE.gold, 1);
+    // The title pill looks as the other pills do and opens the statistics.
+    PanelLook title_look;
+    title_look.fill = with_alpha(STYLE.gold, STYLE.title_fill_opacity);
+    title_look.radius = PanelLook::FULLY_ROUNDED;
+    title_look.border_w = 1;
+    title_look.border_col = STYLE.gold;
+    title_look.pad_h = 8;
+    title_look.pad_v = 2;
+    full_.title_pill = new UiButton(QString(), UiButton::Looks{title_look, title_look, title_look, title_look},
+                                    STYLE.title_font);
+    full_.title_pill->setObjectName(QStringLiteral("hud_title_pill"));
+    full_.title_pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // A button is never narrower than its content; the title elides instead, as it did in a panel.
+    full_.title_pill->setMinimumWidth(STYLE.title_min_width);
+    QHBoxLayout* title_row = UIHelpers::bare_row(4);
     title_row->addWidget(fixed_icon(QStringLiteral("crown"), STYLE.crown_size, STYLE.gold));
     full_.title = UIHelpers::make_label(QString(), STYLE.title_font, STYLE.gold);
     full_.title->set_elide_mode(Qt::ElideRight);
+    full_.title->setAttribute(Qt::WA_TransparentForMouseEvents);
     title_row->addWidget(full_.title);
-    pills->addWidget(title_pill);
+    full_.title_pill->setLayout(title_row);
+    connect(full_.title_pill, &UiButton::clicked, this, &HudPanel::title_pressed);
+    pills->addWidget(full_.title_pill);
     pills->addStretch(1);
     identity->addLayout(pills);
     top->addLayout(identity, 1);

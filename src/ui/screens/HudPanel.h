@@ -36,6 +36,7 @@ public:
         UiLabel* shop_name = nullptr;
         UiLabel* day = nullptr;
         UiLabel* title = nullptr;
+        UiButton* title_pill = nullptr;
         UiIcon* coin = nullptr;
         UiLabel* cash = nullptr;
         UiLabel* rate = nullptr;
@@ -99,6 +100,8 @@ public:
 signals:
     void apple_pressed();
     void settings_pressed();
+    // The title pill of the full form: the way to the shop's statistics.
+    void title_pressed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -9,6 +9,7 @@
 #include "ui/screens/modals/ModalContent.h"
 #include "ui/screens/modals/OfflineModal.h"
 #include "ui/screens/modals/SettingsModal.h"
+#include "ui/screens/modals/StatisticsModal.h"
 #include "ui/screens/modals/VisitModal.h"
 #include "ui/screens/modals/WelcomeModal.h"
 #include "ui/screens/modals/WheelModal.h"
@@ -84,6 +85,7 @@ const QList<Modals::ModalDef>& Modals::MODAL_TABLE()
         {ModalId::Festival,  &make<FestivalModal>,  false},
         {ModalId::Settings,  &make<SettingsModal>,  true},
         {ModalId::VisitShop, &make<VisitModal>,     false},
+        {ModalId::Statistics, &make<StatisticsModal>, true},
     };
     return rows;
 }

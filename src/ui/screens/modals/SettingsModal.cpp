@@ -124,6 +124,14 @@ void SettingsModal::build(QVBoxLayout* column)
 {
     add_banner(column, ui_.text("modal_settings_title"), ui_.color(Palette::HeaderBg), true);
     build_profile(column);
+    // The shop's growth sits with the profile it belongs to.
+    UiButton* statistics = panel_button(ui_, ui_.text("stats_title"), ui_.color(Palette::AccentGreen));
+    statistics->setObjectName(QStringLiteral("settings_statistics"));
+    connect(statistics, &QAbstractButton::clicked, this, [this] {
+        ui_.play(QStringLiteral("click"));
+        open(ModalId::Statistics);
+    });
+    column->addWidget(statistics);
     build_switches(column);
     build_account(column);
     build_updates(column);
