@@ -197,6 +197,8 @@ void TestBackups::damaged_save_offers_the_newest_readable_backup()
     QVERIFY(!game.damaged_save_offer());
     QCOMPARE(game.shop_name, QStringLiteral("Bizim Manav"));
     QCOMPARE(game.day_count, offer->summary.day);
+    // The restored game is the backup's own day: no second copy of it.
+    QCOMPARE(game.backups().list().size(), backups.size());
     const std::optional<QJsonObject> written = AtomicFile::read_object(game.save_path());
     QVERIFY(written);
     QCOMPARE(written->value("shop_name").toString(), QStringLiteral("Bizim Manav"));

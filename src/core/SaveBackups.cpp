@@ -134,6 +134,11 @@ void SaveBackups::note_newest()
     if (entries.isEmpty())
         return;
     newest_unix_ = entries.front().kept_unix;
-    if (entries.front().readable)
-        newest_day_ = entries.front().summary.day;
+    // A damaged newest copy holds no day; the day to move on from is the newest readable one's.
+    for (const Entry& entry : entries) {
+        if (entry.readable) {
+            newest_day_ = entry.summary.day;
+            break;
+        }
+    }
 }

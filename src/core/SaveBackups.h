@@ -51,7 +51,7 @@ public:
     // Keeps `save` now. Only once the copy is on the disk are copies beyond the newest KEEP deleted,
     // so a failed write leaves every older copy in place.
     bool keep(const QJsonObject& save);
-    // Keeps `save` when its day differs from the newest copy's and that copy is old enough.
+    // Keeps `save` when its day differs from the newest readable copy's and the newest copy is old enough.
     bool keep_if_due(const QJsonObject& save);
 
 private:
@@ -60,7 +60,7 @@ private:
 
     QString data_dir_;
     UnixClock unix_now_;
-    // The newest copy's time and day, read from the disk at the first use.
+    // The newest copy's time and the newest readable copy's day, read from the disk at the first use.
     bool newest_known_ = false;
     qint64 newest_unix_ = 0;
     std::optional<int> newest_day_;

@@ -5,10 +5,10 @@
 namespace {
 
 // In the order of the ids.
-constexpr std::array<const char*, 8> TEXT_IDS{
-    "welcome", "offline", "gift", "wheel", "album", "festival", "settings", "visit_shop",
+constexpr std::array<const char*, 10> TEXT_IDS{
+    "welcome", "offline", "gift", "wheel", "album", "festival", "settings", "visit_shop", "save_import", "damaged_save",
 };
-static_assert(TEXT_IDS.size() == size_t(ModalId::VisitShop) + 1, "one text per modal");
+static_assert(TEXT_IDS.size() == size_t(ModalId::DamagedSave) + 1, "one text per modal");
 
 } // namespace
 
