@@ -57,6 +57,7 @@ private slots:
     void a_day_of_play_keeps_one();
     void only_the_newest_ten_stay();
     void a_failed_write_leaves_the_older_copies();
+    void a_copy_cut_short_is_cleared_at_start();
     void damaged_save_offers_the_newest_readable_backup_data();
     void damaged_save_offers_the_newest_readable_backup();
     void replacing_keeps_the_running_game_and_loads_over_a_new_game();
@@ -149,6 +150,21 @@ void TestBackups::a_failed_write_leaves_the_older_copies()
     QCOMPARE(backups.list().size(), SaveBackups::KEEP);
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QCOMPARE(read_file(it.key()), it.value());
+}
+
+void TestBackups::a_copy_cut_short_is_cleared_at_start()
+{
+    GameFixture f;
+    const QString whole = backup_path(f, f.now - 3600);
+    write_file(whole, backup_of("Bizim Manav", 4));
+    write_file(whole + ".a1B2c3", "{\"shop_na");
+    write_file(f.path("backups/notes.txt"), "the player's own file");
+
+    f.start();
+
+    QCOMPARE(QDir(f.path("backups")).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"notes.txt", QFileInfo(whole).fileName()}));
+    QCOMPARE(read_file(whole), backup_of("Bizim Manav", 4));
 }
 
 void TestBackups::damaged_save_offers_the_newest_readable_backup_data()

@@ -881,7 +881,8 @@ void TestSettingsModal::backups_are_listed_and_restored()
     const auto listed = [&](qint64 kept_unix, const char* shop, int day, double earnings) {
         const TitleDef& title = SaveSummary{QString(), earnings, day}.title(*f.services->config());
         const QString rank = f.text("modal_save_preview_rank", {{"title", title.name_tr}, {"day", day}});
-        return f.label(turkish_time(kept_unix)) && f.named(qPrintable(QStringLiteral("settings_restore_%1").arg(kept_unix)))
+        return f.label(turkish_time(kept_unix))
+            && f.named(qPrintable(QStringLiteral("settings_restore_%1").arg(kept_unix)))
             && f.label(QStringLiteral("%1 · %2 · %3")
                            .arg(QString::fromUtf8(shop), rank, f.services->i18n()->format_money(earnings)));
     };
@@ -944,7 +945,8 @@ void TestSettingsModal::damaged_save_offers_the_backup_at_start()
     };
     QVERIFY(label(f.services->i18n()->t(QStringLiteral("modal_damaged_question"))));
     QVERIFY(label(QStringLiteral("Bizim Manav")));
-    QVERIFY(label(f.services->i18n()->t(QStringLiteral("modal_save_preview_kept"), {{"date", turkish_time(kept_unix)}})));
+    QVERIFY(label(
+        f.services->i18n()->t(QStringLiteral("modal_save_preview_kept"), {{"date", turkish_time(kept_unix)}})));
 
     modals->findChild<UiButton*>(answer)->click();
 
@@ -970,7 +972,8 @@ void TestSettingsModal::save_dialogs_gallery()
         f.game().shop_name = QStringLiteral("Bereket Manavı");
         const qint64 kept_unix = 1'798'700'000;
         write_file(backup_file(f.dir.path(), kept_unix), save_json(QStringLiteral("Bereket Manavı"), 41, 1'250'000));
-        write_file(backup_file(f.dir.path(), kept_unix - 900), save_json(QStringLiteral("Bereket Manavı"), 38, 980'000));
+        write_file(backup_file(f.dir.path(), kept_unix - 900),
+                   save_json(QStringLiteral("Bereket Manavı"), 38, 980'000));
         const auto shot = [&](const QString& name) {
             QTest::qWait(30);
             QImage image(f.screen.size(), QImage::Format_ARGB32);
@@ -980,7 +983,8 @@ void TestSettingsModal::save_dialogs_gallery()
         };
         f.open();
         f.press(f.named("settings_export"));
-        f.scroll()->ensureWidgetVisible(f.named(qPrintable(QStringLiteral("settings_restore_%1").arg(kept_unix - 900))));
+        const QString oldest = QStringLiteral("settings_restore_%1").arg(kept_unix - 900);
+        f.scroll()->ensureWidgetVisible(f.named(qPrintable(oldest)));
         shot(QStringLiteral("save_settings_card"));
         f.host->open_modal(ModalId::SaveImport);
         f.type(f.field("save_import_field"), QStringLiteral("ZB1.eJyrVkrOz0vOLy1RslIqLU4tUqoFAF"));

@@ -459,6 +459,7 @@ void GameState::load_local()
 {
     const QString path = save_path();
     AtomicFile::remove_leftovers(path);
+    backups_.remove_leftovers();
     const std::optional<QByteArray> bytes = AtomicFile::read(path);
     if (!bytes)
         return;

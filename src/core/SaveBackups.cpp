@@ -142,3 +142,14 @@ void SaveBackups::note_newest()
         }
     }
 }
+
+// What a copy cut short (the process killed, the power lost) left: QSaveFile's temporary file,
+// named after the copy with a dot and six letters or digits.
+void SaveBackups::remove_leftovers()
+{
+    static const QRegularExpression pattern(QStringLiteral("^save-\\d{1,15}\\.json\\.[A-Za-z0-9]{6}$"));
+    const QDir folder(dir());
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+        if (pattern.match(name).hasMatch())
+            QFile::remove(folder.filePath(name));
+}

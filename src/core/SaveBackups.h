@@ -53,6 +53,8 @@ public:
     bool keep(const QJsonObject& save);
     // Keeps `save` when its day differs from the newest readable copy's and the newest copy is old enough.
     bool keep_if_due(const QJsonObject& save);
+    // Deletes what copies cut short (the process killed, the power lost) left behind; once at start.
+    void remove_leftovers();
 
 private:
     static std::optional<qint64> kept_unix_of(const QString& file_name);

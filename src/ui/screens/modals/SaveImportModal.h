@@ -10,9 +10,9 @@ class QWidget;
 class UiTextField;
 
 // Loads another save over the running game: a save code pasted into the field or read from a file,
-// or, with a "backup" path (and its "kept_unix") in the payload, one of the game's own backups. Nothing changes before the
-// player has seen what would be loaded and confirmed it; a refused code only explains why. The
-// running game is kept as a backup first.
+// or, with a "backup" path (and its "kept_unix") in the payload, one of the game's own backups.
+// Nothing changes before the player has seen what would be loaded and confirmed it; a refused code
+// only explains why. The running game is kept as a backup first.
 class SaveImportModal : public ModalContent {
     Q_OBJECT
 
