@@ -125,6 +125,9 @@ public:
     void save_local();
     void load_local();
     void apply_offline_earnings(qint64 seconds, double amount);
+    // Time in which the game did not run while open (a suspended machine, a stopped process) earns
+    // as if the game had been closed for it: the same cap, the same rate, no days passing.
+    void credit_time_away(qint64 seconds);
     // The running game replaced by `save` as a start would load it over a new game, and saved at
     // once. With `keep_current` the running game is kept as a backup first, and a backup that
     // cannot be written leaves everything as it was (false).
@@ -137,9 +140,6 @@ public:
     // (replace_save) or declines it. Meanwhile no backup is kept, so the new game pushes none out.
     const std::optional<SaveBackups::Entry>& damaged_save_offer() const { return damaged_save_offer_; }
     void decline_damaged_save_offer() { damaged_save_offer_.reset(); }
-    // Time in which the game did not run while open (a suspended machine, a stopped process) earns
-    // as if the game had been closed for it: the same cap, the same rate, no days passing.
-    void credit_time_away(qint64 seconds);
 
     // ---- Events, credit ledger and gossip ----------------------------------------------------
     void resolve_active_event(const QString& action);
