@@ -38,6 +38,7 @@ function(zerbostan_add_core rules core)
     ${dir}/PackFormat.cpp ${dir}/PackFormat.h
     ${dir}/Preferences.cpp ${dir}/Preferences.h
     ${dir}/Random.h
+    ${dir}/SaveBackups.cpp ${dir}/SaveBackups.h
     ${dir}/SaveCode.cpp ${dir}/SaveCode.h
     ${dir}/Services.cpp ${dir}/Services.h
     ${dir}/SettingsFile.cpp ${dir}/SettingsFile.h

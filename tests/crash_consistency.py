@@ -23,6 +23,7 @@ import argparse
 import json
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -63,7 +64,16 @@ def check_files(subject, required, started):
             raise Failure(f"{name} is missing")
     # A write cut short leaves QSaveFile's temporary file next to its target; the next start must
     # clear it, so nothing piles up over many crashes.
-    strays = {n for n in os.listdir(subject.data_dir) if n not in FILES and n not in ("ota", "server_url.txt")}
+    strays = {n for n in os.listdir(subject.data_dir)
+              if n not in FILES and n not in ("ota", "server_url.txt", "backups")}
+    # Backups are whole copies of the save; a copy cut short leaves a temporary file the same way.
+    backups = os.path.join(subject.data_dir, "backups")
+    if os.path.isdir(backups):
+        for name in os.listdir(backups):
+            if re.fullmatch(r"save-\d+\.json", name):
+                read_json(os.path.join(backups, name))
+            else:
+                strays.add("backups/" + name)
     survivors = strays & subject.strays if started else set()
     subject.strays = strays
     if survivors:

@@ -349,7 +349,7 @@ void TestI18n::catalogue_complete()
         QVERIFY2(!tr.trimmed().isEmpty() && !en.trimmed().isEmpty(), qPrintable(key));
         QVERIFY2(placeholders(tr) == placeholders(en), qPrintable(key));
     }
-    QCOMPARE(keys.size(), 249);
+    QCOMPARE(keys.size(), 279);
 }
 
 void TestI18n::catalogue_families_data()

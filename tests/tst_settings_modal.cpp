@@ -1,9 +1,12 @@
 #include "ui/kit/Fonts.h"
+#include "core/AtomicFile.h"
 #include "core/GameState.h"
 #include "core/I18n.h"
 #include "core/OnlineManager.h"
 #include "core/OtaManager.h"
 #include "core/Preferences.h"
+#include "core/SaveBackups.h"
+#include "core/SaveCode.h"
 #include "core/Services.h"
 #include "core/SoundManager.h"
 #include "core/ThemeManager.h"
@@ -12,6 +15,8 @@
 #include "ui/screens/NavBar.h"
 #include "ui/screens/TabScreen.h"
 #include "ui/screens/Modals.h"
+#include "ui/screens/modals/SaveImportModal.h"
+#include "ui/screens/modals/SettingsModal.h"
 #include "ui/kit/RoundedPanel.h"
 #include "ui/kit/UiAvatar.h"
 #include "ui/kit/UiButton.h"
@@ -21,11 +26,15 @@
 
 #include "ModalTestSupport.h"
 
+#include <QClipboard>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -86,6 +95,60 @@ struct SettingsFixture : ModalHostFixture {
     }
 };
 
+// The save as the game writes it, without the moment it was written.
+QJsonObject timeless(QJsonObject save)
+{
+    save.remove(QStringLiteral("last_saved_unix"));
+    return save;
+}
+
+void write_file(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray save_json(const QString& shop, int day, double earnings)
+{
+    return QJsonDocument(QJsonObject{{"shop_name", shop}, {"day_count", day}, {"lifetime_earnings", earnings},
+                                     {"has_completed_welcome", true}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QString backup_file(const QString& data_dir, qint64 kept_unix)
+{
+    return QDir(data_dir).filePath(QStringLiteral("backups/save-%1.json").arg(kept_unix));
+}
+
+QString turkish_time(qint64 unix_seconds)
+{
+    return QLocale(QLocale::Turkish).toString(QDateTime::fromSecsSinceEpoch(unix_seconds),
+                                              QStringLiteral("d MMM yyyy HH:mm"));
+}
+
+// Another player's game, from another data directory.
+QJsonObject neighbours_save()
+{
+    GameFixture other;
+    GameState& game = other.start();
+    game.shop_name = QStringLiteral("Komşu Manav");
+    game.has_completed_welcome = true;
+    game.lifetime_earnings = 250000;
+    game.cash = 4321;
+    game.day_count = 17;
+    game.golden_apples = 77;
+    game.find_branch("carsi")->unlocked = true;
+    return game.serialize_save();
+}
+
 } // namespace
 
 class TestSettingsModal : public QObject {
@@ -111,8 +174,18 @@ private slots:
     void app_download_button();
     void updates_stop_when_closed_or_replaced_data();
     void updates_stop_when_closed_or_replaced();
+    void export_gives_a_code_of_the_save_only_data();
+    void export_gives_a_code_of_the_save_only();
+    void import_refuses_a_bad_code_data();
+    void import_refuses_a_bad_code();
+    void import_shows_the_save_and_loads_it_once_confirmed_data();
+    void import_shows_the_save_and_loads_it_once_confirmed();
+    void backups_are_listed_and_restored();
+    void damaged_save_offers_the_backup_at_start_data();
+    void damaged_save_offers_the_backup_at_start();
 
     void gallery();
+    void save_dialogs_gallery();
 };
 
 void TestSettingsModal::initTestCase() { Fonts::install_application_font(); }
@@ -626,6 +699,304 @@ void TestSettingsModal::gallery()
             QTest::qWait(30);
             shot(QStringLiteral("settings_end_%1.png").arg(suffix));
         }
+    }
+}
+
+void TestSettingsModal::export_gives_a_code_of_the_save_only_data()
+{
+    QTest::addColumn<QString>("to"); // clipboard, file, or a file whose place a folder takes
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("clipboard") << "clipboard" << true;
+    QTest::newRow("file") << "file" << true;
+    QTest::newRow("a folder where the file goes") << "folder" << false;
+}
+
+void TestSettingsModal::export_gives_a_code_of_the_save_only()
+{
+    QFETCH(QString, to);
+    QFETCH(bool, written);
+    SettingsFixture f;
+    GameState& game = f.game();
+    game.shop_name = QStringLiteral("Bereket Manavı");
+    game.lifetime_earnings = 123456;
+    game.day_count = 14;
+    OnlineManager* online = f.services->online();
+    online->auth_token = QStringLiteral("tok-secret-session");
+    online->username = QStringLiteral("bereket_34");
+    f.open();
+    const QString password = QStringLiteral("gizli-parola-9");
+    f.type(f.field("settings_pass"), password);
+    QGuiApplication::clipboard()->clear();
+
+    QString code;
+    const char* status_key = "modal_settings_export_done";
+    if (to == QLatin1String("clipboard")) {
+        f.press(f.named("settings_export"));
+        code = QGuiApplication::clipboard()->text();
+    } else {
+        const QString path = f.dir.filePath(QStringLiteral("exports/zerbostan.txt"));
+        if (!written)
+            QVERIFY(QDir().mkpath(path));
+        auto* settings = f.host->findChild<SettingsModal*>();
+        QVERIFY(settings);
+        QCOMPARE(settings->export_to_file(path), written);
+        code = QString::fromLatin1(read_file(path)).trimmed();
+        status_key = written ? "modal_settings_export_file_done" : "modal_settings_export_file_failed";
+    }
+
+    auto* status = f.named<UiLabel>("settings_save_status");
+    QVERIFY(status->isVisibleTo(f.host));
+    QCOMPARE(status->text(), f.text(status_key));
+    QCOMPARE(status->color(), f.color(written ? Palette::AccentGreen : Palette::AccentCoral));
+    if (!written)
+        return;
+    const SaveCode::Result decoded = SaveCode::decode(code);
+    QVERIFY(decoded.save);
+    QCOMPARE(timeless(*decoded.save), timeless(game.serialize_save()));
+    const QByteArray json = QJsonDocument(*decoded.save).toJson();
+    for (const QString& secret : {online->auth_token, online->device_id, password})
+        QVERIFY2(!json.contains(secret.toUtf8()), qPrintable(secret));
+}
+
+void TestSettingsModal::import_refuses_a_bad_code_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message_key");
+
+    const QString good = SaveCode::encode(neighbours_save());
+    QString mistyped = good;
+    const qsizetype middle = good.size() / 2;
+    mistyped[middle] = good[middle] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    const QString newer = QStringLiteral("ZB9") + good.mid(3);
+    for (const char* lang : {"tr", "en"}) {
+        const auto row = [&](const char* name, const QString& code, const char* key) {
+            QTest::addRow("%s, %s", name, lang) << QString::fromLatin1(lang) << code << QString::fromLatin1(key);
+        };
+        row("empty", QString(), "save_code_empty");
+        row("not a code", QStringLiteral("merhaba komşu"), "save_code_not_a_code");
+        row("cut short", good.left(good.size() - 12), "save_code_damaged");
+        row("mistyped", mistyped, "save_code_damaged");
+        row("newer game", newer, "save_code_newer");
+    }
+}
+
+void TestSettingsModal::import_refuses_a_bad_code()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, code);
+    QFETCH(QString, message_key);
+    SettingsFixture f;
+    f.services->i18n()->set_language(lang);
+    f.game().shop_name = QStringLiteral("Bereket Manavı");
+    const QJsonObject before = timeless(f.game().serialize_save());
+    const qsizetype backups_before = f.game().backups().list().size();
+    f.host->open_modal(ModalId::SaveImport);
+
+    f.type(f.field("save_import_field"), code);
+    f.press(f.named("save_import_check"));
+
+    auto* message = f.named<UiLabel>("save_import_message");
+    QVERIFY(message->isVisibleTo(f.host));
+    QCOMPARE(message->text(), f.text(qPrintable(message_key)));
+    QVERIFY(!f.named("save_import_load"));
+    QCOMPARE(f.host->active_id(), std::optional(ModalId::SaveImport));
+    QCOMPARE(timeless(f.game().serialize_save()), before);
+    QCOMPARE(f.game().backups().list().size(), backups_before);
+}
+
+void TestSettingsModal::import_shows_the_save_and_loads_it_once_confirmed_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("pasted from the clipboard") << "paste";
+    QTest::newRow("typed into the field") << "typed";
+    QTest::newRow("a file with the code") << "code file";
+    QTest::newRow("a save file") << "save file";
+}
+
+void TestSettingsModal::import_shows_the_save_and_loads_it_once_confirmed()
+{
+    QFETCH(QString, source);
+    const QJsonObject theirs = neighbours_save();
+    const QString code = SaveCode::encode(theirs);
+    SettingsFixture f;
+    f.services->i18n()->set_language(QStringLiteral("tr"));
+    GameState& game = f.game();
+    game.shop_name = QStringLiteral("Bereket Manavı");
+    game.day_count = 5;
+    const QJsonObject mine = timeless(game.serialize_save());
+    f.open();
+    f.press(f.named("settings_import"));
+    QCOMPARE(f.host->active_id(), std::optional(ModalId::SaveImport));
+
+    if (source == QLatin1String("paste")) {
+        QGuiApplication::clipboard()->setText(code);
+        f.press(f.named("save_import_paste"));
+    } else if (source == QLatin1String("typed")) {
+        f.type(f.field("save_import_field"), code);
+        f.press(f.named("save_import_check"));
+    } else {
+        const QString path = f.dir.filePath(QStringLiteral("from-a-friend.txt"));
+        write_file(path, source == QLatin1String("code file") ? code.toLatin1() : QJsonDocument(theirs).toJson());
+        f.host->findChild<SaveImportModal*>()->import_file(path);
+    }
+
+    // What would be loaded, and nothing loaded yet.
+    const TitleDef& title = SaveSummary::of(theirs).title(*f.services->config());
+    QVERIFY(f.label(QStringLiteral("Komşu Manav")));
+    QVERIFY(f.label(f.text("modal_save_preview_rank", {{"title", title.name_tr}, {"day", 17}})));
+    QVERIFY(f.label(f.text("modal_save_preview_earnings", {{"money", f.services->i18n()->format_money(250000)}})));
+    QVERIFY(!f.named<UiLabel>("save_import_message")->isVisibleTo(f.host));
+    QCOMPARE(timeless(game.serialize_save()), mine);
+
+    f.press(f.named("save_import_load"));
+
+    QVERIFY(!f.host->is_open());
+    GameFixture loaded;
+    loaded.start().load_save(theirs);
+    QCOMPARE(timeless(game.serialize_save()), timeless(loaded.game->serialize_save()));
+    const std::optional<SaveBackups::Entry> kept = game.backups().newest_readable();
+    QVERIFY(kept);
+    QCOMPARE(timeless(*SaveBackups::read(kept->path)), mine);
+    QCOMPARE(AtomicFile::read_object(game.save_path())->value("shop_name").toString(), QStringLiteral("Komşu Manav"));
+}
+
+void TestSettingsModal::backups_are_listed_and_restored()
+{
+    SettingsFixture f;
+    f.services->i18n()->set_language(QStringLiteral("tr"));
+    GameState& game = f.game();
+    game.shop_name = QStringLiteral("Bereket Manavı");
+    // Days before now, so the copy of the running game kept at the restore is the newest.
+    const qint64 older = QDateTime::currentSecsSinceEpoch() - 3 * 86'400;
+    const qint64 newer = older + 86'400;
+    const qint64 damaged = newer + 3600;
+    write_file(backup_file(f.dir.path(), older), save_json(QStringLiteral("Eski Manav"), 3, 900));
+    write_file(backup_file(f.dir.path(), newer), save_json(QStringLiteral("Orta Manav"), 8, 40000));
+    write_file(backup_file(f.dir.path(), damaged), "{\"shop_name\": \"Bo");
+    f.open();
+
+    // Newest first, each with its time, shop, title, day and earnings; the damaged one is left out.
+    const auto listed = [&](qint64 kept_unix, const char* shop, int day, double earnings) {
+        const TitleDef& title = SaveSummary{QString(), earnings, day}.title(*f.services->config());
+        const QString rank = f.text("modal_save_preview_rank", {{"title", title.name_tr}, {"day", day}});
+        return f.label(turkish_time(kept_unix))
+            && f.named(qPrintable(QStringLiteral("settings_restore_%1").arg(kept_unix)))
+            && f.label(QStringLiteral("%1 · %2 · %3")
+                           .arg(QString::fromUtf8(shop), rank, f.services->i18n()->format_money(earnings)));
+    };
+    QVERIFY(listed(newer, "Orta Manav", 8, 40000));
+    QVERIFY(listed(older, "Eski Manav", 3, 900));
+    QVERIFY(!f.named(qPrintable(QStringLiteral("settings_restore_%1").arg(damaged))));
+    QVERIFY(!f.named<UiLabel>("settings_no_backups"));
+    const auto* newer_button = f.named(qPrintable(QStringLiteral("settings_restore_%1").arg(newer)));
+    const auto* older_button = f.named(qPrintable(QStringLiteral("settings_restore_%1").arg(older)));
+    QVERIFY(newer_button->mapTo(f.host, QPoint()).y() < older_button->mapTo(f.host, QPoint()).y());
+
+    f.press(f.named(qPrintable(QStringLiteral("settings_restore_%1").arg(older))));
+    QCOMPARE(f.host->active_id(), std::optional(ModalId::SaveImport));
+    QVERIFY(f.label(QStringLiteral("Eski Manav")));
+    QVERIFY(f.label(f.text("modal_save_preview_kept", {{"date", turkish_time(older)}})));
+    QCOMPARE(game.shop_name, QStringLiteral("Bereket Manavı"));
+
+    f.press(f.named("save_import_load"));
+
+    QCOMPARE(game.shop_name, QStringLiteral("Eski Manav"));
+    QCOMPARE(game.day_count, 3);
+    QCOMPARE(game.backups().newest_readable()->summary.shop_name, QStringLiteral("Bereket Manavı"));
+    QCOMPARE(game.backups().list().size(), 4);
+}
+
+void TestSettingsModal::damaged_save_offers_the_backup_at_start_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("shop_after");
+    QTest::addColumn<std::optional<ModalId>>("modal_after");
+
+    QTest::newRow("load the backup") << "damaged_save_restore" << "Bizim Manav" << std::optional<ModalId>();
+    QTest::newRow("start a new game") << "damaged_save_new_game" << "Zerbostan" << std::optional(ModalId::Welcome);
+}
+
+void TestSettingsModal::damaged_save_offers_the_backup_at_start()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, shop_after);
+    QFETCH(std::optional<ModalId>, modal_after);
+    ServicesFixture f;
+    write_file(f.dir.filePath(QStringLiteral("save.json")), "{\"shop_name\": \"Bizim Ma");
+    const qint64 kept_unix = 1'798'700'000;
+    write_file(backup_file(f.dir.path(), kept_unix - 600), save_json(QStringLiteral("Eski Manav"), 2, 10));
+    write_file(backup_file(f.dir.path(), kept_unix), save_json(QStringLiteral("Bizim Manav"), 12, 30000));
+    write_file(backup_file(f.dir.path(), kept_unix + 600), "{\"shop_name\": \"Biz");
+    f.start({.parts = Services::All & ~Services::Online, .lang = QStringLiteral("tr")});
+    MainUI ui(UiServices::of(f.services.get()), QString());
+    ui.resize(540, 960);
+    ui.show();
+    QCoreApplication::processEvents();
+
+    Modals* modals = ui.modals();
+    QCOMPARE(modals->active_id(), std::optional(ModalId::DamagedSave));
+    const auto label = [&](const QString& text) {
+        for (UiLabel* element : modals->findChildren<UiLabel*>())
+            if (element->text() == text)
+                return true;
+        return false;
+    };
+    QVERIFY(label(f.services->i18n()->t(QStringLiteral("modal_damaged_question"))));
+    QVERIFY(label(QStringLiteral("Bizim Manav")));
+    QVERIFY(label(
+        f.services->i18n()->t(QStringLiteral("modal_save_preview_kept"), {{"date", turkish_time(kept_unix)}})));
+
+    modals->findChild<UiButton*>(answer)->click();
+
+    QCOMPARE(f.game().shop_name, shop_after);
+    QVERIFY(!f.game().damaged_save_offer());
+    QCOMPARE(modals->is_open() ? modals->active_id() : std::nullopt, modal_after);
+    // Either way the damaged file stays aside and the backups are all still there.
+    QCOMPARE(read_file(f.dir.filePath(QStringLiteral("save.json.corrupt"))), QByteArray("{\"shop_name\": \"Bizim Ma"));
+    QCOMPARE(f.game().backups().list().size(), 3);
+}
+
+void TestSettingsModal::save_dialogs_gallery()
+{
+    const QString out = qEnvironmentVariable("ZERBOSTAN_GALLERY");
+    if (out.isEmpty())
+        QSKIP("set ZERBOSTAN_GALLERY to a directory to render the save dialogs");
+    QDir().mkpath(out);
+    for (const char* lang : {"tr", "en"}) {
+        const bool dark = QLatin1String(lang) == QLatin1String("en");
+        SettingsFixture f;
+        f.services->i18n()->set_language(QString::fromLatin1(lang));
+        f.services->theme()->set_dark(dark);
+        f.game().shop_name = QStringLiteral("Bereket Manavı");
+        const qint64 kept_unix = 1'798'700'000;
+        write_file(backup_file(f.dir.path(), kept_unix), save_json(QStringLiteral("Bereket Manavı"), 41, 1'250'000));
+        write_file(backup_file(f.dir.path(), kept_unix - 900),
+                   save_json(QStringLiteral("Bereket Manavı"), 38, 980'000));
+        const auto shot = [&](const QString& name) {
+            QTest::qWait(30);
+            QImage image(f.screen.size(), QImage::Format_ARGB32);
+            image.fill(f.color(Palette::Bg));
+            f.screen.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            image.save(QDir(out).filePath(QStringLiteral("%1_%2.png").arg(name, QLatin1String(lang))));
+        };
+        f.open();
+        f.press(f.named("settings_export"));
+        const QString oldest = QStringLiteral("settings_restore_%1").arg(kept_unix - 900);
+        f.scroll()->ensureWidgetVisible(f.named(qPrintable(oldest)));
+        shot(QStringLiteral("save_settings_card"));
+        f.host->open_modal(ModalId::SaveImport);
+        f.type(f.field("save_import_field"), QStringLiteral("ZB1.eJyrVkrOz0vOLy1RslIqLU4tUqoFAF"));
+        f.press(f.named("save_import_check"));
+        shot(QStringLiteral("save_import_refused"));
+        QGuiApplication::clipboard()->setText(SaveCode::encode(neighbours_save()));
+        f.press(f.named("save_import_paste"));
+        shot(QStringLiteral("save_import_preview"));
+        write_file(f.dir.filePath(QStringLiteral("save.json")), "{\"shop_name\": \"Bizim Ma");
+        f.game().load_local();
+        f.host->open_modal(ModalId::DamagedSave);
+        shot(QStringLiteral("save_damaged_offer"));
     }
 }
 

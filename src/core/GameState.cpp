@@ -33,6 +33,7 @@ GameState::GameState(GameConfig& config, I18n* i18n, SoundManager* sound, const 
     , unix_now_(std::move(unix_now))
     , random_(random)
     , save_report_(std::make_shared<AtomicFile::Report>())
+    , backups_(data_dir, unix_now_)
 {
     for (const BranchDef& row : config_.BRANCHES())
         branches.push_back(new_branch(row));

@@ -2,6 +2,7 @@
 
 #include "core/GameConfig.h"
 #include "core/GameRecords.h"
+#include "core/SaveBackups.h"
 #include "core/ShopHistory.h"
 
 #include <QJsonObject>
@@ -129,6 +130,18 @@ public:
     // Time in which the game did not run while open (a suspended machine, a stopped process) earns
     // as if the game had been closed for it: the same cap, the same rate, no days passing.
     void credit_time_away(qint64 seconds);
+    // The running game replaced by `save` as a start would load it over a new game, and saved at
+    // once. With `keep_current` the running game is kept as a backup first, and a backup that
+    // cannot be written leaves everything as it was (false).
+    bool replace_save(const QJsonObject& save, bool keep_current = true);
+
+    // ---- Backups -----------------------------------------------------------------------------
+    SaveBackups& backups() { return backups_; }
+    const SaveBackups& backups() const { return backups_; }
+    // The newest readable backup when the save file was damaged at start, until the player takes it
+    // (replace_save) or declines it. Meanwhile no backup is kept, so the new game pushes none out.
+    const std::optional<SaveBackups::Entry>& damaged_save_offer() const { return damaged_save_offer_; }
+    void decline_damaged_save_offer() { damaged_save_offer_.reset(); }
 
     // ---- Events, credit ledger and gossip ----------------------------------------------------
     void resolve_active_event(const QString& action);
@@ -237,4 +250,6 @@ private:
     // lands again.
     std::shared_ptr<AtomicFile::Report> save_report_;
     bool disk_full_told_ = false;
+    SaveBackups backups_;
+    std::optional<SaveBackups::Entry> damaged_save_offer_;
 };

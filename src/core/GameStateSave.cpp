@@ -384,9 +384,61 @@ void GameState::save_local()
     // A failed write is retried by the next save. Looked at before and after: a write on the
     // writer's thread lands a moment later, one without a writer at once.
     note_save_outcome();
-    AtomicFile::write_behind(save_path(), QJsonDocument(serialize_save()).toJson(QJsonDocument::Compact),
-                             std::nullopt, save_report_);
+    const QJsonObject save = serialize_save();
+    AtomicFile::write_behind(save_path(), QJsonDocument(save).toJson(QJsonDocument::Compact), std::nullopt,
+                             save_report_);
     note_save_outcome();
+    if (!damaged_save_offer_)
+        backups_.keep_if_due(save);
+}
+
+bool GameState::replace_save(const QJsonObject& save, bool keep_current)
+{
+    if (keep_current && !backups_.keep(serialize_save()))
+        return false;
+
+    // A new game's values first, so nothing of the running game outlives a field the save leaves out.
+    GameState fresh(config_, i18n_, nullptr, data_dir_, unix_now_, random_);
+    shop_name = fresh.shop_name;
+    has_completed_welcome = fresh.has_completed_welcome;
+    cash = fresh.cash;
+    lifetime_earnings = fresh.lifetime_earnings;
+    golden_apples = fresh.golden_apples;
+    day_count = fresh.day_count;
+    current_branch_id = fresh.current_branch_id;
+    // Element by element: screens hold pointers into the list.
+    for (size_t i = 0; i < branches.size() && i < fresh.branches.size(); ++i)
+        branches[i] = fresh.branches[i];
+    owned_cosmetics = fresh.owned_cosmetics;
+    equipped_cosmetics = fresh.equipped_cosmetics;
+    unlocked_mascots = fresh.unlocked_mascots;
+    weather = fresh.weather;
+    season = fresh.season;
+    active_event.reset();
+    veresiye_ledger = fresh.veresiye_ledger;
+    daily_quests = fresh.daily_quests;
+    daily_gift_claimed_day = fresh.daily_gift_claimed_day;
+    wheel_last_spin_day = fresh.wheel_last_spin_day;
+    album_claimed_days = fresh.album_claimed_days;
+    festival_state = fresh.festival_state;
+    borsa_inventory = fresh.borsa_inventory;
+    gossip_log = fresh.gossip_log;
+    daily_free_tea_left = fresh.daily_free_tea_left;
+    daily_visit_bonuses_left = fresh.daily_visit_bonuses_left;
+    pending_offline_seconds = 0;
+    pending_offline_amount = 0;
+    credited_delivery_id = fresh.credited_delivery_id;
+    unknown_keys_ = {};
+    unknown_branches_ = {};
+    day_accumulator_ = 0;
+    sale_accumulator_ = 0;
+    event_cooldown_ = FIRST_EVENT_DELAY;
+    rival_penalty_timer_ = 0;
+
+    damaged_save_offer_.reset();
+    load_save(save);
+    save_local();
+    return true;
 }
 
 // The later version finds its own save whole in the copy, whatever this version could not carry
@@ -415,6 +467,7 @@ void GameState::load_local()
 {
     const QString path = save_path();
     AtomicFile::remove_leftovers(path);
+    backups_.remove_leftovers();
     const std::optional<QByteArray> bytes = AtomicFile::read(path);
     if (!bytes)
         return;
@@ -425,6 +478,7 @@ void GameState::load_local()
         // The next save replaces the file; a copy keeps the player's progress recoverable.
         if (!corrupt_save_kept_)
             corrupt_save_kept_ = AtomicFile::write(path + QStringLiteral(".corrupt"), *bytes);
+        damaged_save_offer_ = backups_.newest_readable();
         return;
     }
 

@@ -190,6 +190,12 @@ void MainUI::start()
     }
     if (!game)
         return;
+    // The damaged save's backup, or the new game, is chosen first; the rest of the start follows.
+    if (game->damaged_save_offer()) {
+        open_modal(ModalId::DamagedSave);
+        connect(modals_, &Modals::modal_closed, this, &MainUI::start, Qt::SingleShotConnection);
+        return;
+    }
     if (!game->has_completed_welcome) {
         open_modal(ModalId::Welcome);
         // The hints follow the welcome once it is done.

@@ -4,10 +4,12 @@
 #include "ui/kit/RoundedPanel.h"
 #include "ui/kit/UIHelpers.h"
 #include "ui/screens/modals/AlbumModal.h"
+#include "ui/screens/modals/DamagedSaveModal.h"
 #include "ui/screens/modals/FestivalModal.h"
 #include "ui/screens/modals/GiftModal.h"
 #include "ui/screens/modals/ModalContent.h"
 #include "ui/screens/modals/OfflineModal.h"
+#include "ui/screens/modals/SaveImportModal.h"
 #include "ui/screens/modals/SettingsModal.h"
 #include "ui/screens/modals/StatisticsModal.h"
 #include "ui/screens/modals/VisitModal.h"
@@ -86,6 +88,8 @@ const QList<Modals::ModalDef>& Modals::MODAL_TABLE()
         {ModalId::Settings,  &make<SettingsModal>,  true},
         {ModalId::VisitShop, &make<VisitModal>,     false},
         {ModalId::Statistics, &make<StatisticsModal>, true},
+        {ModalId::SaveImport, &make<SaveImportModal>, false},
+        {ModalId::DamagedSave, &make<DamagedSaveModal>, false},
     };
     return rows;
 }

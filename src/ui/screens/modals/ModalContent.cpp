@@ -78,7 +78,7 @@ UiButton* ModalContent::wide_button(const QString& text, const QColor& bg, const
 
 void ModalContent::close() { host_.close_modal(); }
 
-void ModalContent::open(ModalId id) { host_.open_modal(id); }
+void ModalContent::open(ModalId id, const QVariantMap& payload) { host_.open_modal(id, payload); }
 
 void ModalContent::fit() { host_.fit_modal(); }
 

@@ -41,7 +41,7 @@ protected:
 
     // Closing and opening end this dialog: an action calls them last and touches nothing of it after.
     void close();
-    void open(ModalId id);
+    void open(ModalId id, const QVariantMap& payload = {});
     // Fits the card to content that changed its size.
     void fit();
     // Coins or apples from `control` to the header, after a claim; before a close or an opening.

@@ -5,10 +5,11 @@
 namespace {
 
 // In the order of the ids.
-constexpr std::array<const char*, 9> TEXT_IDS{
-    "welcome", "offline", "gift", "wheel", "album", "festival", "settings", "visit_shop", "statistics",
+constexpr std::array<const char*, 11> TEXT_IDS{
+    "welcome",  "offline",    "gift",       "wheel",       "album",        "festival",
+    "settings", "visit_shop", "statistics", "save_import", "damaged_save",
 };
-static_assert(TEXT_IDS.size() == size_t(ModalId::Statistics) + 1, "one text per modal");
+static_assert(TEXT_IDS.size() == size_t(ModalId::DamagedSave) + 1, "one text per modal");
 
 } // namespace
 

@@ -1,10 +1,13 @@
 #include "ui/screens/modals/SettingsModal.h"
 
+#include "core/AtomicFile.h"
 #include "core/GameState.h"
 #include "core/I18n.h"
 #include "core/OnlineManager.h"
 #include "core/OtaManager.h"
 #include "core/Preferences.h"
+#include "core/SaveBackups.h"
+#include "core/SaveCode.h"
 #include "core/SoundManager.h"
 #include "core/ThemeManager.h"
 #include "ui/kit/DesignColors.h"
@@ -15,9 +18,13 @@
 #include "ui/kit/UiLabel.h"
 #include "ui/kit/UiProgressBar.h"
 #include "ui/kit/UiTextField.h"
+#include "ui/screens/modals/SavePreview.h"
 
 #include <QBoxLayout>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QUrl>
@@ -58,6 +65,15 @@ struct SettingsStyle {
     int button_gap = 8;
     double bar_height = 10.0;
     int password_max_length = 128; // room for a generated password
+
+    // Save and backups.
+    int backup_gap = 6;
+    int backup_row_gap = 8;
+    int backup_lines_gap = 1;
+    int backup_date_font = 12;
+    int backup_line_font = 11;
+    int restore_font = 12;
+    int restore_width = 96;
 };
 const SettingsStyle STYLE;
 
@@ -134,6 +150,7 @@ void SettingsModal::build(QVBoxLayout* column)
     column->addWidget(statistics);
     build_switches(column);
     build_account(column);
+    build_save(column);
     build_updates(column);
 }
 
@@ -315,6 +332,126 @@ void SettingsModal::build_account(QVBoxLayout* column)
     account_buttons->addWidget(login, 1);
     account_column->addLayout(account_buttons);
     column->addWidget(account);
+}
+
+// ---- Save and backups ------------------------------------------------------------------------
+
+void SettingsModal::build_save(QVBoxLayout* column)
+{
+    RoundedPanel* card = settings_panel(ui_, ui_.color(Palette::Border));
+    card->setObjectName(QStringLiteral("settings_save"));
+    QVBoxLayout* card_column = card->make_column(STYLE.card_gap);
+    card_column->addWidget(UIHelpers::make_label(ui_.text("modal_settings_save_title"), STYLE.heading_font,
+                                                 ui_.color(Palette::Text), true));
+
+    // ---- Export and import ----
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(STYLE.button_gap);
+    UiButton* export_code = panel_button(ui_, ui_.text("modal_settings_export"), ui_.color(Palette::AccentGreen));
+    export_code->setObjectName(QStringLiteral("settings_export"));
+    connect(export_code, &QAbstractButton::clicked, this, [this] {
+        ui_.play(QStringLiteral("click"));
+        if (const GameState* game = ui_.game) {
+            QGuiApplication::clipboard()->setText(SaveCode::encode(game->serialize_save()));
+            show_save_status("modal_settings_export_done", true);
+        }
+    });
+    UiButton* import_code = panel_button(ui_, ui_.text("modal_settings_import"), ui_.color(Palette::AccentBlue));
+    import_code->setObjectName(QStringLiteral("settings_import"));
+    connect(import_code, &QAbstractButton::clicked, this, [this] {
+        ui_.play(QStringLiteral("click"));
+        open(ModalId::SaveImport);
+    });
+    buttons->addWidget(export_code, 1);
+    buttons->addWidget(import_code, 1);
+    card_column->addLayout(buttons);
+#ifndef Q_OS_ANDROID
+    UiButton* to_file = panel_button(ui_, ui_.text("modal_settings_export_file"), ui_.color(Palette::HeaderBg));
+    to_file->setObjectName(QStringLiteral("settings_export_file"));
+    connect(to_file, &QAbstractButton::clicked, this, [this] {
+        ui_.play(QStringLiteral("click"));
+        const QString path = QFileDialog::getSaveFileName(nullptr, ui_.text("modal_settings_export"),
+                                                          QStringLiteral("zerbostan-save.txt"));
+        if (!path.isEmpty())
+            export_to_file(path);
+    });
+    card_column->addWidget(to_file);
+#endif
+    save_status_ = UIHelpers::make_label(QString(), STYLE.line_font, ui_.color(Palette::AccentGreen));
+    save_status_->setObjectName(QStringLiteral("settings_save_status"));
+    save_status_->setWordWrap(true);
+    save_status_->hide();
+    card_column->addWidget(save_status_);
+
+    build_backups(card_column);
+    column->addWidget(card);
+}
+
+bool SettingsModal::export_to_file(const QString& path)
+{
+    const GameState* game = ui_.game;
+    const bool ok = game && AtomicFile::write(path, SaveCode::encode(game->serialize_save()).toLatin1() + '\n');
+    show_save_status(ok ? "modal_settings_export_file_done" : "modal_settings_export_file_failed", ok);
+    return ok;
+}
+
+void SettingsModal::show_save_status(const char* key, bool ok)
+{
+    save_status_->setText(ui_.text(key));
+    save_status_->set_color(ui_.color(ok ? Palette::AccentGreen : Palette::AccentCoral));
+    save_status_->show();
+    fit();
+}
+
+// Newest first; a damaged copy has nothing to restore and is left out.
+void SettingsModal::build_backups(QVBoxLayout* column)
+{
+    column->addWidget(UIHelpers::make_label(ui_.text("modal_settings_backups"), STYLE.caption_font,
+                                            ui_.color(Palette::Text), true));
+    const QList<SaveBackups::Entry> entries = ui_.game ? ui_.game->backups().list() : QList<SaveBackups::Entry>();
+    auto* list = new QVBoxLayout;
+    list->setSpacing(STYLE.backup_gap);
+    int listed = 0;
+    for (const SaveBackups::Entry& entry : entries) {
+        if (!entry.readable)
+            continue;
+        ++listed;
+        auto* row = new QHBoxLayout;
+        row->setSpacing(STYLE.backup_row_gap);
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(STYLE.backup_lines_gap);
+        UiLabel* date = UIHelpers::make_label(SavePreview::kept_time_text(ui_, entry.kept_unix),
+                                              STYLE.backup_date_font, ui_.color(Palette::Text), true);
+        lines->addWidget(date);
+        UiLabel* what = UIHelpers::make_label(
+            QStringLiteral("%1 · %2 · %3")
+                .arg(entry.summary.shop_name, SavePreview::rank_text(ui_, entry.summary),
+                     ui_.money(entry.summary.lifetime_earnings)),
+            STYLE.backup_line_font, ui_.color(Palette::TextMuted));
+        what->set_elide_mode(Qt::ElideRight);
+        what->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        lines->addWidget(what);
+        row->addLayout(lines, 1);
+
+        UiButton* restore = switch_button(ui_, ui_.text("modal_settings_restore"), ui_.color(Palette::AccentGold),
+                                          DesignColors::INK, STYLE.restore_width);
+        restore->setObjectName(QStringLiteral("settings_restore_%1").arg(entry.kept_unix));
+        connect(restore, &QAbstractButton::clicked, this, [this, entry] {
+            ui_.play(QStringLiteral("click"));
+            open(ModalId::SaveImport,
+                 {{QStringLiteral("backup"), entry.path}, {QStringLiteral("kept_unix"), qlonglong(entry.kept_unix)}});
+        });
+        row->addWidget(restore, 0, Qt::AlignVCenter);
+        list->addLayout(row);
+    }
+    if (listed == 0) {
+        UiLabel* none = UIHelpers::make_label(ui_.text("modal_settings_no_backups"), STYLE.note_font,
+                                              ui_.color(Palette::TextMuted));
+        none->setObjectName(QStringLiteral("settings_no_backups"));
+        none->setWordWrap(true);
+        list->addWidget(none);
+    }
+    column->addLayout(list);
 }
 
 void SettingsModal::build_updates(QVBoxLayout* column)
