@@ -8,8 +8,10 @@
 #include "core/TextFormat.h"
 
 #include <QDir>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -164,17 +166,20 @@ void GameState::run_tick(double dt)
     const BranchState& here = get_current_branch();
     double total = 0;
     double here_net = 0;
-    for (const BranchState& branch : branches) {
+    QVarLengthArray<double, 8> nets(qsizetype(branches.size()), 0.0);
+    for (size_t i = 0; i < branches.size(); ++i) {
+        const BranchState& branch = branches[i];
         if (!branch.unlocked)
             continue;
         const double net = Economy::branch_net_rate(branch, shop);
+        nets[qsizetype(i)] = net;
         total += net;
         if (&branch == &here)
             here_net = net;
     }
     const double earned = total * dt;
     if (earned > 0 && credit(earned))
-        record_sales(earned, shop);
+        record_sales(earned, nets);
     else if (earned < 0)
         cash = std::max(0.0, cash + earned);
 
@@ -376,38 +381,48 @@ bool GameState::credit(double amount)
 // outrun its takings made none of it), and within a branch to the kinds of upgrade in proportion
 // to their gross income. The multipliers of a branch apply to all its upgrades alike, so the gross
 // shares are the shares of the takings; salaries come off every kind in the same proportion.
-void GameState::record_sales(double amount, const Economy::ShopContext& shop)
+// It runs on every tick, so it reuses the tick's branch rates and sums the kinds over all branches
+// before it touches the history.
+void GameState::record_sales(double amount, std::span<const double> nets)
 {
-    QList<std::pair<const BranchState*, double>> earners;
     double positive = 0;
-    for (const BranchState& branch : branches) {
-        const double net = net_rate_of(branch, shop);
-        if (net > 0 && std::isfinite(net)) {
-            earners.append({&branch, net});
+    for (const double net : nets) {
+        if (net > 0 && std::isfinite(net))
             positive += net;
-        }
     }
+    if (!(positive > 0) || !std::isfinite(positive))
+        return;
+    const QStringList& kinds = ShopHistory::income_kinds();
+    constexpr size_t OTHER = 3; // after the three kinds of income_kinds()
+    std::array<double, OTHER + 1> by_kind{};
     const QList<UpgradeDef>& rows = config_.UPGRADES();
-    for (const auto& [branch, net] : earners) {
+    for (size_t b = 0; b < branches.size() && b < nets.size(); ++b) {
+        const double net = nets[b];
+        if (!(net > 0) || !std::isfinite(net))
+            continue;
+        const BranchState& branch = branches[b];
         const double share = amount * net / positive;
-        QMap<QString, double> gross;
+        history.add_branch_income(branch.id, share);
+        std::array<double, OTHER + 1> gross{};
         double gross_total = 0;
-        for (int i = 0; i < rows.size() && i < branch->upgrades.known_count(); ++i) {
-            const double g = Economy::upgrade_gross(&rows[i], branch->upgrades.at(i));
+        for (int i = 0; i < rows.size() && i < branch.upgrades.known_count(); ++i) {
+            const double g = Economy::upgrade_gross(&rows[i], branch.upgrades.at(i));
             if (g > 0 && std::isfinite(g)) {
-                gross[rows[i].kind] += g;
+                const qsizetype k = kinds.indexOf(rows[i].kind);
+                gross[k >= 0 && size_t(k) < OTHER ? size_t(k) : OTHER] += g;
                 gross_total += g;
             }
         }
         if (!(gross_total > 0) || !std::isfinite(gross_total)) {
-            history.add_source(branch->id, ShopHistory::other_kind(), share);
+            by_kind[OTHER] += share;
             continue;
         }
-        for (auto it = gross.cbegin(); it != gross.cend(); ++it) {
-            const bool known = ShopHistory::income_kinds().contains(it.key());
-            history.add_source(branch->id, known ? it.key() : ShopHistory::other_kind(),
-                               share * it.value() / gross_total);
-        }
+        for (size_t k = 0; k < gross.size(); ++k)
+            by_kind[k] += share * gross[k] / gross_total;
+    }
+    for (size_t k = 0; k < by_kind.size(); ++k) {
+        if (by_kind[k] > 0)
+            history.add_kind_income(k < OTHER ? kinds[qsizetype(k)] : ShopHistory::other_kind(), by_kind[k]);
     }
 }
 

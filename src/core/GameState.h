@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class I18n;
@@ -202,7 +203,8 @@ private:
     void earn(double amount); // cash and lifetime earnings, from no upgrade
     bool credit(double amount); // cash, lifetime earnings and the day's takings; false if refused
     // The income of a tick, shared out over the branches and the kinds of upgrade that made it.
-    void record_sales(double amount, const Economy::ShopContext& shop);
+    // `nets` holds each branch's net rate of the tick, in the order of `branches`.
+    void record_sales(double amount, std::span<const double> nets);
     void gain_apples(qint64 apples);
     void pay_apples(int apples);
     void spend(double amount); // cash, never below 0

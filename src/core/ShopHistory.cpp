@@ -104,9 +104,16 @@ void ShopHistory::add_takings(int day, double amount)
 void ShopHistory::add_source(const QString& branch_id, const QString& kind, double amount)
 {
     if (!branch_id.isEmpty())
-        add_money(by_branch_[branch_id], amount);
-    add_money(by_kind_[kind], amount);
+        add_branch_income(branch_id, amount);
+    add_kind_income(kind, amount);
 }
+
+void ShopHistory::add_branch_income(const QString& branch_id, double amount)
+{
+    add_money(by_branch_[branch_id], amount);
+}
+
+void ShopHistory::add_kind_income(const QString& kind, double amount) { add_money(by_kind_[kind], amount); }
 
 void ShopHistory::advance(double seconds, double net_rate)
 {

@@ -60,6 +60,9 @@ public:
     // or other_kind()), `branch_id` the branch that made it, empty for none.
     void add_takings(int day, double amount);
     void add_source(const QString& branch_id, const QString& kind, double amount);
+    // The two halves of add_source, for income split over many branches and kinds at once.
+    void add_branch_income(const QString& branch_id, double amount);
+    void add_kind_income(const QString& kind, double amount);
     // `seconds` of play at `net_rate` lira a second.
     void advance(double seconds, double net_rate);
     void add_event_met(const QString& type);
