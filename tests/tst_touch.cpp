@@ -18,6 +18,8 @@
 #include "ui/screens/modals/ModalId.h"
 
 #include <QBoxLayout>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -640,7 +642,8 @@ void TestTouch::every_screen_meets_the_rule_data()
                 QTest::addRow("%s, %s, tab %d", lang, state, tab + 1) << QString::fromLatin1(lang) << tab << QString()
                                                                      << wealthy;
         }
-        for (const char* modal : {"welcome", "offline", "gift", "wheel", "album", "festival", "settings", "visit_shop"})
+        for (const char* modal : {"welcome", "offline", "gift", "wheel", "album", "festival", "settings", "visit_shop",
+                                  "statistics", "save_import", "damaged_save"})
             QTest::addRow("%s, %s", lang, modal) << QString::fromLatin1(lang) << -1 << QString::fromLatin1(modal) << false;
     }
 }
@@ -652,7 +655,20 @@ void TestTouch::every_screen_meets_the_rule()
     QFETCH(QString, modal);
     QFETCH(bool, wealthy);
 
-    ServicesFixture services({.lang = lang, .seed = 11});
+    ServicesFixture services;
+    if (modal == "damaged_save") {
+        // A save that no longer reads, and a backup of an earlier day to offer instead.
+        QDir(services.dir.path()).mkpath(QStringLiteral("backups"));
+        QFile broken(services.dir.filePath(QStringLiteral("save.json")));
+        QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("{\"cash\": 12") > 0);
+        broken.close();
+        QFile backup(services.dir.filePath(QStringLiteral("backups/save-1800000000.json")));
+        QVERIFY(backup.open(QIODevice::WriteOnly));
+        backup.write(R"({"shop_name":"Bereket","lifetime_earnings":125000,"day_count":9,"has_completed_welcome":true,)"
+                     R"("last_saved_unix":1800000000})");
+        backup.close();
+    }
+    services.start({.lang = lang, .seed = 11});
     GameState& game = services.game();
     game.has_completed_welcome = true;
     if (wealthy) {
@@ -678,6 +694,8 @@ void TestTouch::every_screen_meets_the_rule()
             payload = {{QStringLiteral("seconds"), qlonglong(3600)}, {QStringLiteral("amount"), 1250.0}};
         if (modal == "visit_shop")
             payload = {{QStringLiteral("player_id"), qlonglong(42)}, {QStringLiteral("shop_name"), QStringLiteral("Bostan")}};
+        if (modal == "damaged_save")
+            QVERIFY(game.damaged_save_offer());
         ui.open_modal(modal, payload);
         QVERIFY(ui.modals()->is_open());
     }
