@@ -232,6 +232,9 @@ void TestBackups::replacing_keeps_the_running_game_and_loads_over_a_new_game()
     game.equipped_cosmetics.insert("hat", "hat_fez");
     game.veresiye_ledger = {{"Nuri", 100, 138, 12.5}};
     game.load_save({{"pets", "Tekir"}});
+    // A minute and a half of play leaves takings, rate samples and income sources in the history.
+    for (int i = 0; i < 360; ++i)
+        game.process_frame(0.25);
     const QJsonObject running = game.serialize_save();
     f.now += 60;
     const QJsonObject save{{"shop_name", "Yeni Manav"}, {"cash", 40.0}, {"day_count", 3}};

@@ -428,6 +428,8 @@ bool GameState::replace_save(const QJsonObject& save, bool keep_current)
     pending_offline_seconds = 0;
     pending_offline_amount = 0;
     credited_delivery_id = fresh.credited_delivery_id;
+    // A save without a history (an older game's) starts an empty one, not the replaced shop's.
+    history = fresh.history;
     unknown_keys_ = {};
     unknown_branches_ = {};
     day_accumulator_ = 0;
