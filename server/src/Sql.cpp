@@ -1,5 +1,7 @@
 #include "Sql.h"
 
+#include "PgConnection.h"
+
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -25,6 +27,13 @@ bool is_retryable(Dialect dialect, const QString& code)
            || code == QLatin1String("517") || code == QLatin1String("262");
 }
 
+DbError pg_error(const PgConnection::Failure& failure, const QString& sql)
+{
+    return DbError(QStringLiteral("%1 [%2] in: %3").arg(failure.message, failure.state, sql.left(120)),
+                   is_unique_violation(Dialect::Postgres, failure.state),
+                   failure.connection_lost || is_retryable(Dialect::Postgres, failure.state));
+}
+
 } // namespace
 
 Sql::Sql(const DbConfig& config, const QString& connection_name, Mode mode)
@@ -39,14 +48,10 @@ Sql::Sql(const DbConfig& config, const QString& connection_name, Mode mode)
             options += QStringLiteral(";QSQLITE_OPEN_READONLY");
         db_.setConnectOptions(options);
     } else {
-        db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-        db_.setHostName(config.host);
-        if (config.port > 0)
-            db_.setPort(config.port);
-        db_.setUserName(config.user);
-        db_.setPassword(config.password);
-        db_.setDatabaseName(config.database);
-        db_.setConnectOptions(config.options);
+        pg_ = std::make_unique<PgConnection>(config);
+        if (!pg_->ok())
+            throw DbError(QStringLiteral("cannot open the database: %1").arg(pg_->error()), false, false);
+        return;
     }
     if (!db_.open())
         throw DbError(QStringLiteral("cannot open the database: %1").arg(db_.lastError().text()), false, false);
@@ -62,6 +67,8 @@ Sql::Sql(const DbConfig& config, const QString& connection_name, Mode mode)
 
 Sql::~Sql()
 {
+    if (pg_)
+        return;
     statements_.clear();
     db_.close();
     db_ = QSqlDatabase();
@@ -78,14 +85,23 @@ void Sql::fail(const QSqlError& error, const QString& sql) const
 
 bool Sql::reconnected()
 {
-    if (dialect_ != Dialect::Postgres || in_transaction_)
+    if (!pg_ || in_transaction_ || pg_->ok())
         return false;
-    QSqlQuery probe(db_);
-    if (probe.exec(QStringLiteral("SELECT 1")))
-        return false;
-    statements_.clear();
-    db_.close();
-    return db_.open();
+    return pg_->reconnect();
+}
+
+QList<Row> Sql::run_pg(const QString& sql, const QVariantList& args, int* affected)
+{
+    QList<Row> out;
+    PgConnection::Failure failure;
+    if (pg_->run(sql, args, &out, affected, &failure))
+        return out;
+    if (failure.connection_lost && reconnected()) {
+        out.clear();
+        if (pg_->run(sql, args, &out, affected, &failure))
+            return out;
+    }
+    throw pg_error(failure, sql);
 }
 
 QSqlQuery& Sql::prepared(const QString& sql, const QVariantList& args)
@@ -117,6 +133,8 @@ QSqlQuery& Sql::prepared(const QString& sql, const QVariantList& args)
 
 QList<Row> Sql::rows(const QString& sql, const QVariantList& args)
 {
+    if (pg_)
+        return run_pg(sql, args, nullptr);
     QSqlQuery& query = prepared(sql, args);
     QList<Row> out;
     const int columns = query.record().count();
@@ -146,6 +164,11 @@ std::optional<Row> Sql::row(const QString& sql, const QVariantList& args)
 
 int Sql::exec(const QString& sql, const QVariantList& args)
 {
+    if (pg_) {
+        int affected = 0;
+        run_pg(sql, args, &affected);
+        return affected;
+    }
     QSqlQuery& query = prepared(sql, args);
     const int affected = query.numRowsAffected();
     query.finish();
@@ -154,6 +177,12 @@ int Sql::exec(const QString& sql, const QVariantList& args)
 
 void Sql::command(const QString& sql)
 {
+    if (pg_) {
+        PgConnection::Failure failure;
+        if (!pg_->command(sql, &failure))
+            throw pg_error(failure, sql);
+        return;
+    }
     QSqlQuery query(db_);
     if (!query.exec(sql))
         fail(query.lastError(), sql);

@@ -9,8 +9,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
+
+class PgConnection;
 
 // A failed statement. `unique_violation` tells a duplicate key apart from other faults; `retryable`
 // marks faults that go away when the transaction runs again (a deadlock between two server
@@ -28,7 +31,9 @@ public:
 using Row = QList<QVariant>;
 
 // One database connection, used by one thread only. Every statement that carries a value is a
-// prepared statement with bound parameters, prepared once per connection and reused.
+// prepared statement with bound parameters, prepared once per connection and reused. SQLite goes
+// through QtSql; PostgreSQL through libpq itself (PgConnection), which sends values apart from the
+// statement and takes a QList<qint64>, QList<double> or QStringList argument as an array.
 class Sql {
 public:
     enum class Mode { ReadWrite, ReadOnly };
@@ -69,9 +74,12 @@ private:
     // transaction is lost anyway.
     bool reconnected();
 
+    QList<Row> run_pg(const QString& sql, const QVariantList& args, int* affected);
+
     QString name_;
     Dialect dialect_;
     QSqlDatabase db_;
+    std::unique_ptr<PgConnection> pg_;
     QHash<QString, QSqlQuery> statements_;
     bool in_transaction_ = false;
 };
