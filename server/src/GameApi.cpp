@@ -203,7 +203,7 @@ std::optional<qint64> GameApi::authorize(const QByteArray& bearer)
                          {renewed, digest, renewed});
                 return Reply::ok();
             },
-            {});
+            {}, Writer::Options{{session->player_id}, nullptr, nullptr});
     }
     return session->player_id;
 }
@@ -242,9 +242,9 @@ void GameApi::hash_then(std::function<void()> work, Respond& respond)
         respond(Reply::refuse(503, QStringLiteral("the server is busy, try again later")));
 }
 
-void GameApi::write(std::function<Reply(Sql&)> job, Respond respond)
+void GameApi::write(std::function<Reply(Sql&)> job, Respond respond, QList<qint64> players)
 {
-    writer_.submit(std::move(job), std::move(respond));
+    writer_.submit(std::move(job), std::move(respond), Writer::Options{std::move(players), nullptr, nullptr});
 }
 
 void GameApi::upkeep(qint64 t)

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -84,6 +85,15 @@ public:
     // Posts a chat message of kind "system" (operator announcements).
     static Reply post_system_message(Sql& sql, const QString& text, qint64 now);
 
+    // The payouts and gifts a sync answer reports, as its fields; `confirmed` is the delivery the
+    // game says it credited, nothing for an older game that never says. Runs in the sync's
+    // transaction after its UPDATE of the player's row, which holds off the player's other syncs.
+    static QJsonObject deliver(Sql& sql, qint64 player_id, std::optional<qint64> confirmed, qint64 now);
+    // The answer's fields when nothing is due and nothing open.
+    static QJsonObject nothing_to_deliver(std::optional<qint64> confirmed);
+    // Of `players`, those with a delivery open or something due: the ones `deliver` has work for.
+    static QSet<qint64> with_deliveries(Sql& sql, const QList<qint64>& players);
+
 private:
     struct Session {
         qint64 player_id = 0;
@@ -112,7 +122,8 @@ private:
     bool allow_auth(const ApiRequest& request, Respond& respond);
     // Runs work on the hashing pool; answers 503 when the pool is full.
     void hash_then(std::function<void()> work, Respond& respond);
-    void write(std::function<Reply(Sql&)> job, Respond respond);
+    // `players`: whose rows the job writes (see Writer::Options).
+    void write(std::function<Reply(Sql&)> job, Respond respond, QList<qint64> players);
 
     // Accounts (GameApiAccounts.cpp).
     void guest(const ApiRequest&, const QJsonObject& body, qint64, Respond respond);
@@ -137,10 +148,6 @@ private:
     void market_cancel(const ApiRequest&, const QJsonObject& body, qint64 player_id, Respond respond);
     void chat_feed(const ApiRequest& request, const QJsonObject&, qint64, Respond respond);
     void chat_send(const ApiRequest&, const QJsonObject& body, qint64 player_id, Respond respond);
-    // The payouts and gifts a sync answer reports, as its fields; `confirmed` is the delivery the
-    // game says it credited, nothing for an older game that never says. Runs in the sync's
-    // transaction after its UPDATE of the player's row, which holds off the player's other syncs.
-    static QJsonObject deliver(Sql& sql, qint64 player_id, std::optional<qint64> confirmed, qint64 now);
 
     void health(const ApiRequest&, const QJsonObject&, qint64, Respond respond);
     void ota_file(const ApiRequest& request, Respond respond);

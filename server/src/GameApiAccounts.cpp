@@ -73,7 +73,7 @@ void GameApi::guest(const ApiRequest& request, const QJsonObject& body, qint64, 
                 answer.insert(QStringLiteral("save_data"), *save);
             return Reply::ok(answer);
         },
-        std::move(respond));
+        std::move(respond), {});
 }
 
 void GameApi::bind(const ApiRequest& request, const QJsonObject& body, qint64 player_id, Respond respond)
@@ -141,7 +141,7 @@ void GameApi::bind(const ApiRequest& request, const QJsonObject& body, qint64 pl
                     }
                     return Reply::ok({{"username", name.value}});
                 },
-                respond);
+                respond, {player_id});
         },
         respond);
 }
@@ -187,7 +187,7 @@ void GameApi::login(const ApiRequest& request, const QJsonObject& body, qint64, 
                         answer.insert(QStringLiteral("save_data"), *save);
                     return Reply::ok(answer);
                 },
-                respond);
+                respond, {player_id});
         },
         respond);
 }

@@ -118,7 +118,7 @@ void GameApi::market_create(const ApiRequest&, const QJsonObject& body, qint64 p
             const qint64 id = row ? row->value(0).toLongLong() : 0;
             return Reply::ok({{"id", id}, {"listing_id", id}, {"total_price", total}});
         },
-        std::move(respond));
+        std::move(respond), {player_id});
 }
 
 void GameApi::market_buy(const ApiRequest&, const QJsonObject& body, qint64 player_id, Respond respond)
@@ -126,6 +126,13 @@ void GameApi::market_buy(const ApiRequest&, const QJsonObject& body, qint64 play
     const auto listing_id = ApiJson::whole(body.value(QLatin1String("listing_id")), 1, ApiJson::MAX_ID);
     if (!listing_id) {
         respond(Reply::refuse(400, QStringLiteral("listing_id must be a positive whole number")));
+        return;
+    }
+    // The sale is the seller's to be paid: the purchase writes under the seller's lock, as the
+    // seller's syncs do. A listing never changes its seller.
+    const auto seller = reader().row(QStringLiteral("SELECT seller_id FROM listings WHERE id = ?"), {*listing_id});
+    if (!seller) {
+        respond(Reply::refuse(404, QStringLiteral("listing not found")));
         return;
     }
     const qint64 t = now();
@@ -151,7 +158,7 @@ void GameApi::market_buy(const ApiRequest&, const QJsonObject& body, qint64 play
                 {"total", listing->value(3).toDouble()},
             });
         },
-        std::move(respond));
+        std::move(respond), {seller->value(0).toLongLong()});
 }
 
 void GameApi::market_cancel(const ApiRequest&, const QJsonObject& body, qint64 player_id, Respond respond)
@@ -181,7 +188,7 @@ void GameApi::market_cancel(const ApiRequest&, const QJsonObject& body, qint64 p
                 {"qty", listing->value(2).toLongLong()},
             });
         },
-        std::move(respond));
+        std::move(respond), {player_id});
 }
 
 // The sync's UPDATE of the player's row comes first and holds off any other sync of the same
@@ -261,6 +268,26 @@ QJsonObject GameApi::deliver(Sql& sql, qint64 player_id, std::optional<qint64> c
     return delivery_answer(id, sales, gifts);
 }
 
+QJsonObject GameApi::nothing_to_deliver(std::optional<qint64> confirmed)
+{
+    return delivery_answer(confirmed ? std::optional<qint64>(0) : std::nullopt, {}, {});
+}
+
+QSet<qint64> GameApi::with_deliveries(Sql& sql, const QList<qint64>& players)
+{
+    QSet<qint64> due;
+    for (const Row& row : sql.rows(QStringLiteral("SELECT u.id FROM unnest(?::bigint[]) AS u(id) WHERE"
+                                                  " EXISTS (SELECT 1 FROM deliveries d WHERE d.player_id = u.id"
+                                                  " AND d.confirmed_at IS NULL)"
+                                                  " OR EXISTS (SELECT 1 FROM listings l WHERE l.seller_id = u.id"
+                                                  " AND l.status = 'sold' AND l.paid_out_at IS NULL)"
+                                                  " OR EXISTS (SELECT 1 FROM gifts g WHERE g.target_id = u.id"
+                                                  " AND g.delivered_at IS NULL)"),
+                                   {QVariant::fromValue(players)}))
+        due.insert(row.value(0).toLongLong());
+    return due;
+}
+
 void GameApi::chat_feed(const ApiRequest& request, const QJsonObject&, qint64, Respond respond)
 {
     qint64 since_id = 0;
@@ -321,5 +348,5 @@ void GameApi::chat_send(const ApiRequest&, const QJsonObject& body, qint64 playe
                 return Reply::refuse(401, QStringLiteral("sign-in required"));
             return Reply::ok({{"id", row->value(0).toLongLong()}});
         },
-        std::move(respond));
+        std::move(respond), {});
 }

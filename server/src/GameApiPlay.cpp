@@ -8,6 +8,7 @@
 #include "Names.h"
 #include "Ranking.h"
 #include "Sql.h"
+#include "Writer.h"
 
 #include "core/Economy.h"
 #include "core/GameConfig.h"
@@ -111,6 +112,160 @@ QJsonObject GameApi::clean_summary(const QJsonValue& snapshot) const
     };
 }
 
+namespace {
+
+// One sync, checked and ready to store.
+struct SyncItem {
+    qint64 player_id = 0;
+    QString shop_name; // empty: keep the one on record
+    double cash = 0;
+    double lifetime = 0;
+    double claimed_rate = 0;
+    double net_rate = 0;
+    QString title_id;
+    QString active_branch;
+    double popularity = 0;
+    qint64 branch_count = 1;
+    QString summary;
+    QString save_text;
+    std::optional<qint64> confirmed;
+    bool offline_enabled = false;
+    double rate_ceiling = 0;
+    qint64 t = 0;
+    // What the ranking held back, logged once the sync is stored.
+    std::shared_ptr<QString> held_back = std::make_shared<QString>();
+};
+
+// What a sync makes of the player's row as it was (last_sync_at, ranked_lifetime, ranked_rate).
+struct SyncFigures {
+    qint64 offline_seconds = 0;
+    double offline_earnings = 0;
+    Ranking::Figures ranked;
+};
+
+SyncFigures figures_of(const SyncItem& item, const std::optional<Row>& previous)
+{
+    SyncFigures figures;
+    const qint64 last_sync_at = previous ? previous->value(0).toLongLong() : 0;
+    const Ranking::Figures ranked_before{previous ? previous->value(1).toDouble() : 0,
+                                         previous ? previous->value(2).toDouble() : 0};
+    if (item.offline_enabled && last_sync_at > 0) {
+        const qint64 elapsed = std::clamp<qint64>(item.t - last_sync_at, 0, Economy::OFFLINE_CAP_SECONDS);
+        figures.offline_earnings = Economy::offline_amount(ranked_before.rate, elapsed);
+        figures.offline_seconds = figures.offline_earnings > 0 ? elapsed : 0;
+    }
+    const Ranking::Ranked ranked = Ranking::rank(ranked_before, last_sync_at > 0 ? item.t - last_sync_at : 0,
+                                                 {item.lifetime, item.claimed_rate}, item.rate_ceiling);
+    figures.ranked = ranked.figures;
+    *item.held_back = ranked.bounded ? QStringLiteral("sync: player %1 claims lifetime earnings of %2, ranked at %3")
+                                           .arg(item.player_id)
+                                           .arg(item.lifetime, 0, 'g', 6)
+                                           .arg(ranked.figures.lifetime, 0, 'g', 6)
+                                     : QString();
+    return figures;
+}
+
+Reply sync_answer(QJsonObject delivered, const SyncFigures& figures, qint64 t)
+{
+    delivered.insert(QStringLiteral("offline_seconds"), figures.offline_seconds);
+    delivered.insert(QStringLiteral("offline_earnings"), figures.offline_earnings);
+    delivered.insert(QStringLiteral("server_time"), t);
+    return Reply::ok(delivered);
+}
+
+const QString PREVIOUS_SYNC = QStringLiteral("SELECT last_sync_at, ranked_lifetime, ranked_rate FROM players WHERE id = ?");
+
+Reply sync_one(Sql& sql, const SyncItem& item)
+{
+    const SyncFigures figures = figures_of(item, sql.row(PREVIOUS_SYNC, {item.player_id}));
+    sql.exec(QStringLiteral("UPDATE players SET shop_name = CASE WHEN ? = '' THEN shop_name ELSE ? END,"
+                            " cash = ?, lifetime_earnings = ?, net_rate = ?, ranked_lifetime = ?, ranked_rate = ?,"
+                            " title_id = ?, active_branch = ?, popularity = ?, branch_count = ?, summary = ?,"
+                            " last_sync_at = ? WHERE id = ?"),
+             {item.shop_name, item.shop_name, item.cash, item.lifetime, item.net_rate, figures.ranked.lifetime,
+              figures.ranked.rate, item.title_id, item.active_branch, item.popularity, item.branch_count, item.summary,
+              item.t, item.player_id});
+    sql.exec(QStringLiteral("INSERT INTO saves (player_id, save_data, updated_at) VALUES (?, ?, ?)"
+                            " ON CONFLICT (player_id) DO UPDATE SET save_data = excluded.save_data,"
+                            " updated_at = excluded.updated_at"),
+             {item.player_id, item.save_text, item.t});
+    return sync_answer(GameApi::deliver(sql, item.player_id, item.confirmed, item.t), figures, item.t);
+}
+
+// The syncs of a batch, each player once, in a handful of statements however many there are: the
+// rows as they were, every row and save written from arrays, and the deliveries of the few
+// players who have one.
+std::vector<Reply> sync_all(Sql& sql, const std::vector<const void*>& items)
+{
+    QList<qint64> ids;
+    for (const void* item : items)
+        ids.append(static_cast<const SyncItem*>(item)->player_id);
+    QHash<qint64, Row> previous;
+    for (Row& row : sql.rows(QStringLiteral("SELECT id, last_sync_at, ranked_lifetime, ranked_rate FROM players"
+                                            " WHERE id = ANY(?)"),
+                             {QVariant::fromValue(ids)})) {
+        const qint64 id = row.takeFirst().toLongLong();
+        previous.insert(id, std::move(row));
+    }
+    if (previous.size() != ids.size())
+        throw DbError(QStringLiteral("sync: a player of the batch has no row"), false, false);
+
+    std::vector<SyncFigures> figures;
+    QStringList shop_names, title_ids, branches, summaries, saves;
+    QList<double> cash, lifetime, net_rate, ranked_lifetime, ranked_rate, popularity;
+    QList<qint64> branch_count, synced_at;
+    for (const void* pointer : items) {
+        const SyncItem& item = *static_cast<const SyncItem*>(pointer);
+        figures.push_back(figures_of(item, previous.value(item.player_id)));
+        shop_names << item.shop_name;
+        cash << item.cash;
+        lifetime << item.lifetime;
+        net_rate << item.net_rate;
+        ranked_lifetime << figures.back().ranked.lifetime;
+        ranked_rate << figures.back().ranked.rate;
+        title_ids << item.title_id;
+        branches << item.active_branch;
+        popularity << item.popularity;
+        branch_count << item.branch_count;
+        summaries << item.summary;
+        synced_at << item.t;
+        saves << item.save_text;
+    }
+    sql.exec(QStringLiteral("UPDATE players p SET shop_name = CASE WHEN u.shop_name = '' THEN p.shop_name"
+                            " ELSE u.shop_name END, cash = u.cash, lifetime_earnings = u.lifetime,"
+                            " net_rate = u.net_rate, ranked_lifetime = u.ranked_lifetime, ranked_rate = u.ranked_rate,"
+                            " title_id = u.title_id, active_branch = u.active_branch, popularity = u.popularity,"
+                            " branch_count = u.branch_count, summary = u.summary, last_sync_at = u.synced_at"
+                            " FROM unnest(?::bigint[], ?::text[], ?::float8[], ?::float8[], ?::float8[], ?::float8[],"
+                            " ?::float8[], ?::text[], ?::text[], ?::float8[], ?::bigint[], ?::text[], ?::bigint[])"
+                            " AS u(id, shop_name, cash, lifetime, net_rate, ranked_lifetime, ranked_rate, title_id,"
+                            " active_branch, popularity, branch_count, summary, synced_at) WHERE p.id = u.id"),
+             {QVariant::fromValue(ids), shop_names, QVariant::fromValue(cash), QVariant::fromValue(lifetime),
+              QVariant::fromValue(net_rate), QVariant::fromValue(ranked_lifetime), QVariant::fromValue(ranked_rate),
+              title_ids, branches, QVariant::fromValue(popularity), QVariant::fromValue(branch_count), summaries,
+              QVariant::fromValue(synced_at)});
+    sql.exec(QStringLiteral("INSERT INTO saves (player_id, save_data, updated_at)"
+                            " SELECT * FROM unnest(?::bigint[], ?::text[], ?::bigint[])"
+                            " ON CONFLICT (player_id) DO UPDATE SET save_data = excluded.save_data,"
+                            " updated_at = excluded.updated_at"),
+             {QVariant::fromValue(ids), saves, QVariant::fromValue(synced_at)});
+
+    const QSet<qint64> due = GameApi::with_deliveries(sql, ids);
+    std::vector<Reply> replies;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const SyncItem& item = *static_cast<const SyncItem*>(items[i]);
+        replies.push_back(sync_answer(due.contains(item.player_id)
+                                          ? GameApi::deliver(sql, item.player_id, item.confirmed, item.t)
+                                          : GameApi::nothing_to_deliver(item.confirmed),
+                                      figures[i], item.t));
+    }
+    return replies;
+}
+
+const Writer::Group SYNC_GROUP = sync_all;
+
+} // namespace
+
 void GameApi::sync(const ApiRequest&, const QJsonObject& body, qint64 player_id, Respond respond)
 {
     const QJsonValue save = body.value(QLatin1String("save_data"));
@@ -118,9 +273,6 @@ void GameApi::sync(const ApiRequest&, const QJsonObject& body, qint64 player_id,
         respond(Reply::refuse(400, QStringLiteral("save_data must be an object")));
         return;
     }
-    const QString save_text = QString::fromUtf8(ApiJson::compact(save.toObject()));
-    // A sync without a usable shop name keeps the one on record.
-    const QString shop_name = Names::clean_shop_name(body.value(QLatin1String("shop_name")).toString(), QStringLiteral(""));
     for (const SyncFigure& figure : SYNC_FIGURES) {
         if (!is_figure(body.value(QLatin1String(figure.name)), figure.may_be_negative)) {
             respond(Reply::refuse(400, QStringLiteral("%1 must be a finite number%2")
@@ -129,83 +281,45 @@ void GameApi::sync(const ApiRequest&, const QJsonObject& body, qint64 player_id,
             return;
         }
     }
-    const double cash = ApiJson::real(body.value(QLatin1String("cash")), 0.0);
-    const double lifetime = ApiJson::real(body.value(QLatin1String("lifetime_earnings")), 0.0);
-    const double claimed_rate = ApiJson::real(body.value(QLatin1String("net_rate")), 0.0);
-    const double rate_ceiling = rate_ceiling_;
-    const double net_rate = std::clamp(claimed_rate, -rate_ceiling, rate_ceiling);
+    auto item = std::make_shared<SyncItem>();
+    item->player_id = player_id;
+    item->save_text = QString::fromUtf8(ApiJson::compact(save.toObject()));
+    // A sync without a usable shop name keeps the one on record.
+    item->shop_name = Names::clean_shop_name(body.value(QLatin1String("shop_name")).toString(), QStringLiteral(""));
+    item->cash = ApiJson::real(body.value(QLatin1String("cash")), 0.0);
+    item->lifetime = ApiJson::real(body.value(QLatin1String("lifetime_earnings")), 0.0);
+    item->claimed_rate = ApiJson::real(body.value(QLatin1String("net_rate")), 0.0);
+    item->rate_ceiling = rate_ceiling_;
+    item->net_rate = std::clamp(item->claimed_rate, -rate_ceiling_, rate_ceiling_);
     const QString title = body.value(QLatin1String("title_id")).toString();
-    const QString title_id = Names::is_plain_id(title) ? title : QStringLiteral("seyyar");
+    item->title_id = Names::is_plain_id(title) ? title : QStringLiteral("seyyar");
     // The branch ids are the catalogue's: a visitor's game draws the backdrop of this id.
     const QString branch = body.value(QLatin1String("active_branch")).toString();
-    const QString active_branch = config_.branch_index(branch) >= 0 ? branch : config_.BRANCHES().first().id;
-    const double popularity = ApiJson::real(body.value(QLatin1String("popularity")), DEFAULT_POPULARITY);
-    const qint64 branch_count = std::clamp<qint64>(
+    item->active_branch = config_.branch_index(branch) >= 0 ? branch : config_.BRANCHES().first().id;
+    item->popularity = ApiJson::real(body.value(QLatin1String("popularity")), DEFAULT_POPULARITY);
+    item->branch_count = std::clamp<qint64>(
         ApiJson::whole(body.value(QLatin1String("branch_count")), -ApiJson::MAX_ID, ApiJson::MAX_ID).value_or(1), 1,
         config_.BRANCHES().size());
-    const QString summary =
-        QString::fromUtf8(ApiJson::compact(clean_summary(body.value(QLatin1String("summary_snapshot")))));
+    item->summary = QString::fromUtf8(ApiJson::compact(clean_summary(body.value(QLatin1String("summary_snapshot")))));
     // The game confirms each delivery it credited and always sends the key, 0 before its first
     // one; an older game never sends it (see deliver).
-    std::optional<qint64> confirmed;
     if (const QJsonValue given = body.value(QLatin1String("confirmed_delivery_id")); !given.isUndefined()) {
-        confirmed = ApiJson::whole(given, 0, ApiJson::MAX_ID);
-        if (!confirmed) {
+        item->confirmed = ApiJson::whole(given, 0, ApiJson::MAX_ID);
+        if (!item->confirmed) {
             respond(Reply::refuse(400, QStringLiteral("confirmed_delivery_id must be a whole number of at least 0")));
             return;
         }
     }
-    const bool offline_enabled = settings_.server_offline_earnings;
-    const qint64 t = now();
+    item->offline_enabled = settings_.server_offline_earnings;
+    item->t = now();
 
-    // What the ranking held back is logged once the sync is stored.
-    auto held_back = std::make_shared<QString>();
-
-    write(
-        [=](Sql& sql) {
-            qint64 offline_seconds = 0;
-            double offline_earnings = 0;
-            const auto previous = sql.row(
-                QStringLiteral("SELECT last_sync_at, ranked_lifetime, ranked_rate FROM players WHERE id = ?"), {player_id});
-            const qint64 last_sync_at = previous ? previous->value(0).toLongLong() : 0;
-            const Ranking::Figures ranked_before{previous ? previous->value(1).toDouble() : 0,
-                                                 previous ? previous->value(2).toDouble() : 0};
-            if (offline_enabled && last_sync_at > 0) {
-                const qint64 elapsed = std::clamp<qint64>(t - last_sync_at, 0, Economy::OFFLINE_CAP_SECONDS);
-                offline_earnings = Economy::offline_amount(ranked_before.rate, elapsed);
-                offline_seconds = offline_earnings > 0 ? elapsed : 0;
-            }
-            const Ranking::Ranked ranked = Ranking::rank(ranked_before, last_sync_at > 0 ? t - last_sync_at : 0,
-                                                         {lifetime, claimed_rate}, rate_ceiling);
-            *held_back = ranked.bounded ? QStringLiteral("sync: player %1 claims lifetime earnings of %2,"
-                                                         " ranked at %3")
-                                              .arg(player_id)
-                                              .arg(lifetime, 0, 'g', 6)
-                                              .arg(ranked.figures.lifetime, 0, 'g', 6)
-                                        : QString();
-
-            sql.exec(QStringLiteral("UPDATE players SET shop_name = CASE WHEN ? = '' THEN shop_name ELSE ? END,"
-                                    " cash = ?, lifetime_earnings = ?, net_rate = ?, ranked_lifetime = ?, ranked_rate = ?,"
-                                    " title_id = ?, active_branch = ?, popularity = ?, branch_count = ?, summary = ?,"
-                                    " last_sync_at = ? WHERE id = ?"),
-                     {shop_name, shop_name, cash, lifetime, net_rate, ranked.figures.lifetime, ranked.figures.rate,
-                      title_id, active_branch, popularity, branch_count, summary, t, player_id});
-            sql.exec(QStringLiteral("INSERT INTO saves (player_id, save_data, updated_at) VALUES (?, ?, ?)"
-                                    " ON CONFLICT (player_id) DO UPDATE SET save_data = excluded.save_data,"
-                                    " updated_at = excluded.updated_at"),
-                     {player_id, save_text, t});
-
-            QJsonObject answer = deliver(sql, player_id, confirmed, t);
-            answer.insert(QStringLiteral("offline_seconds"), offline_seconds);
-            answer.insert(QStringLiteral("offline_earnings"), offline_earnings);
-            answer.insert(QStringLiteral("server_time"), t);
-            return Reply::ok(answer);
-        },
-        [held_back, respond = std::move(respond)](Reply reply) {
-            if (!reply.refused() && !held_back->isEmpty())
-                Log::line(*held_back);
-            respond(std::move(reply));
-        });
+    writer_.submit([item](Sql& sql) { return sync_one(sql, *item); },
+                   [item, respond = std::move(respond)](Reply reply) {
+                       if (!reply.refused() && !item->held_back->isEmpty())
+                           Log::line(*item->held_back);
+                       respond(std::move(reply));
+                   },
+                   Writer::Options{{player_id}, &SYNC_GROUP, item});
 }
 
 void GameApi::borsa(const ApiRequest&, const QJsonObject&, qint64, Respond respond)
@@ -263,7 +377,7 @@ void GameApi::trade(const ApiRequest&, const QJsonObject& body, qint64 player_id
                 {"stock", stock->value(0).toLongLong()},
             });
         },
-        std::move(respond));
+        std::move(respond), {player_id});
 }
 
 QByteArray GameApi::leaderboard_body()
@@ -396,5 +510,5 @@ void GameApi::visit_gift(const ApiRequest&, const QJsonObject& body, qint64 play
                 return Reply::refuse(409, QStringLiteral("you already sent this shop a gift today"));
             return Reply::ok({{"gift_id", gift->value(0).toLongLong()}, {"target_player_id", target}});
         },
-        std::move(respond));
+        std::move(respond), {*target});
 }

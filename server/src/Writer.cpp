@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "Sql.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -110,11 +111,11 @@ void Writer::stop()
         thread_.join();
 }
 
-void Writer::submit(Job job, Done done)
+void Writer::submit(Job job, Done done, Options options)
 {
     {
         const std::lock_guard lock(mutex_);
-        queue_.push_back(Task{std::move(job), std::move(done)});
+        queue_.push_back(Task{std::move(job), std::move(done), std::move(options)});
         queued_.store(int(queue_.size()), std::memory_order_relaxed);
     }
     wake_.notify_one();
@@ -139,9 +140,76 @@ void Writer::deliver(const Task& task, Reply reply)
     }
 }
 
+void Writer::lock_players(Sql& sql, QList<qint64> players)
+{
+    if (players.isEmpty())
+        return;
+    std::sort(players.begin(), players.end());
+    players.erase(std::unique(players.begin(), players.end()), players.end());
+    // The rows are locked in the order of the answer; NO KEY UPDATE is what the jobs' own updates
+    // take, and leaves the rows free for inserts elsewhere that only refer to them.
+    sql.rows(QStringLiteral("SELECT id FROM players WHERE id = ANY(?) ORDER BY id FOR NO KEY UPDATE"),
+             {QVariant::fromValue(players)});
+}
+
+std::vector<std::size_t> Writer::run_groups(Sql& sql, const std::deque<Task>& batch, std::vector<Reply>& replies)
+{
+    struct Members {
+        const Group* group;
+        std::vector<std::size_t> tasks;
+        QList<qint64> players;
+    };
+    std::vector<Members> groups;
+    std::vector<std::size_t> singles;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const Options& options = batch[i].options;
+        if (!options.group) {
+            singles.push_back(i);
+            continue;
+        }
+        auto members = std::find_if(groups.begin(), groups.end(),
+                                    [&](const Members& m) { return m.group == options.group; });
+        if (members == groups.end())
+            members = groups.insert(groups.end(), Members{options.group, {}, {}});
+        // A second job for one player runs after the group, on what the first one left.
+        const bool again = std::any_of(options.players.cbegin(), options.players.cend(),
+                                       [&](qint64 player) { return members->players.contains(player); });
+        if (again) {
+            singles.push_back(i);
+            continue;
+        }
+        members->tasks.push_back(i);
+        members->players += options.players;
+    }
+
+    for (const Members& members : groups) {
+        std::vector<const void*> items;
+        for (const std::size_t i : members.tasks)
+            items.push_back(batch[i].options.item.get());
+        sql.savepoint();
+        try {
+            std::vector<Reply> answers = (*members.group)(sql, items);
+            if (answers.size() != items.size())
+                throw std::logic_error("a group answered a different number of jobs");
+            for (std::size_t k = 0; k < answers.size(); ++k)
+                replies[members.tasks[k]] = std::move(answers[k]);
+        } catch (const std::exception& e) {
+            sql.rollback_to_savepoint();
+            Log::line(QStringLiteral("writer: a group of %1 runs one by one: %2")
+                          .arg(items.size())
+                          .arg(QString::fromUtf8(e.what())));
+            singles.insert(singles.end(), members.tasks.cbegin(), members.tasks.cend());
+        }
+        sql.release_savepoint();
+    }
+    std::sort(singles.begin(), singles.end());
+    return singles;
+}
+
 void Writer::run_batch(Sql& sql, std::deque<Task>& batch)
 {
-    if (batch.size() == 1) {
+    // A job of a group runs in its group even alone: fewer statements than its own way.
+    if (batch.size() == 1 && !(locking() && batch.front().options.group)) {
         deliver(batch.front(), run_alone(sql, batch.front()));
         return;
     }
@@ -151,7 +219,18 @@ void Writer::run_batch(Sql& sql, std::deque<Task>& batch)
     bool committed = false;
     try {
         sql.begin();
-        for (std::size_t i = 0; i < batch.size(); ++i) {
+        std::vector<std::size_t> singles;
+        if (locking()) {
+            QList<qint64> players;
+            for (const Task& task : batch)
+                players += task.options.players;
+            lock_players(sql, players);
+            singles = run_groups(sql, batch, replies);
+        } else {
+            for (std::size_t i = 0; i < batch.size(); ++i)
+                singles.push_back(i);
+        }
+        for (const std::size_t i : singles) {
             sql.savepoint();
             try {
                 replies[i] = batch[i].job(sql);
@@ -188,6 +267,8 @@ Reply Writer::run_alone(Sql& sql, const Task& task)
     for (int attempt = 1; attempt <= MAX_ATTEMPTS; ++attempt) {
         try {
             sql.begin();
+            if (locking())
+                lock_players(sql, task.options.players);
             Reply reply = task.job(sql);
             if (reply.refused())
                 sql.rollback();

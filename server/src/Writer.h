@@ -4,10 +4,13 @@
 #include "Metrics.h"
 #include "Reply.h"
 
+#include <QList>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -20,12 +23,29 @@ class Sql;
 // On SQLite a thread of its own copies the write-ahead log into the database file every few
 // hundred milliseconds, so the writer's own copies (each 1000 pages of log) find little left to do
 // and rarely hold it up.
+//
+// On PostgreSQL several processes write at once. Each batch first locks the rows of every player
+// its jobs write, in id order and in one statement, so that two batches never wait on each other
+// in a circle; and jobs of one kind may run as one group of statements for the whole batch, which
+// keeps the round trips to the database few however large the batch is.
 class Writer {
 public:
     // A job reads and writes through `sql` and answers; a refusal (status 400 or above) undoes
     // whatever the job wrote. A DbError undoes it too and the job runs again alone.
     using Job = std::function<Reply(Sql& sql)>;
     using Done = std::function<void(Reply reply)>;
+    // Runs the items of a batch's jobs of one kind together and answers each, in order. It never
+    // refuses one item alone: a DbError undoes the whole group, whose jobs then run one by one.
+    using Group = std::function<std::vector<Reply>(Sql& sql, const std::vector<const void*>& items)>;
+
+    struct Options {
+        // The players whose rows the job writes (theirs, and their saves, listings, gifts,
+        // deliveries, stock and sessions).
+        QList<qint64> players;
+        // On PostgreSQL the job may run as `item` of `group` instead; no player is in one group twice.
+        const Group* group;
+        std::shared_ptr<const void> item;
+    };
 
     static constexpr int MAX_BATCH = 256;
     static constexpr int MAX_ATTEMPTS = 3;
@@ -39,7 +59,7 @@ public:
     // Finishes every queued job, then ends the thread.
     void stop();
 
-    void submit(Job job, Done done);
+    void submit(Job job, Done done, Options options = {});
     // Runs a job and waits for its answer (start-up and one-shot commands).
     Reply run(Job job);
 
@@ -53,11 +73,16 @@ private:
     struct Task {
         Job job;
         Done done;
+        Options options;
     };
 
     void checkpoints();
     void run_batch(Sql& sql, std::deque<Task>& batch);
+    // Runs the batch's groups; the tasks left to run one by one.
+    std::vector<std::size_t> run_groups(Sql& sql, const std::deque<Task>& batch, std::vector<Reply>& replies);
+    static void lock_players(Sql& sql, QList<qint64> players);
     Reply run_alone(Sql& sql, const Task& task);
+    bool locking() const { return config_.dialect == Dialect::Postgres; }
     static void deliver(const Task& task, Reply reply);
 
     DbConfig config_;
