@@ -75,12 +75,14 @@ Sql::~Sql()
     QSqlDatabase::removeDatabase(name_);
 }
 
+// SQLite's driver calls every failed step a connection error, a duplicate key too: only the code
+// tells whether running it again can help.
 void Sql::fail(const QSqlError& error, const QString& sql) const
 {
     const QString code = error.nativeErrorCode();
     throw DbError(QStringLiteral("%1 [%2] in: %3").arg(error.text(), code, sql.left(120)),
                   is_unique_violation(dialect_, code),
-                  is_retryable(dialect_, code) || error.type() == QSqlError::ConnectionError);
+                  is_retryable(dialect_, code));
 }
 
 bool Sql::reconnected()

@@ -1,6 +1,8 @@
 // The writer commits jobs queued together in one transaction: a job that refuses or fails must
-// take only its own changes with it.
+// take only its own changes with it. On PostgreSQL jobs of one kind run as a group, and batches of
+// two writers on one database that write the same players never wait on each other in a circle.
 
+#include "Migrations.h"
 #include "ServerProcess.h"
 #include "Writer.h"
 
@@ -16,7 +18,37 @@ class TestServerWriter : public QObject {
 private slots:
     void initTestCase() { REQUIRE_BACKEND(); }
     void jobs_of_one_batch_stay_apart();
+    void groups_answer_each_job_once();
+    void crossing_batches_do_not_deadlock();
+
+private:
+    static DbConfig config_of(const TestDatabase& db)
+    {
+        QString error;
+        return *DbConfig::parse(db.url, &error);
+    }
 };
+
+namespace {
+
+// Keeps a writer busy while the jobs submitted next queue up behind it as one batch.
+void hold(Writer& writer, int ms)
+{
+    writer.submit(
+        [ms](Sql&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            return Reply::ok();
+        },
+        {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
+struct Entry {
+    QString key;
+    qint64 player;
+};
+
+} // namespace
 
 void TestServerWriter::jobs_of_one_batch_stay_apart()
 {
@@ -69,6 +101,124 @@ void TestServerWriter::jobs_of_one_batch_stay_apart()
     for (const Row& row : db.sql().rows(QStringLiteral("SELECT k FROM entries ORDER BY k")))
         keys << row.value(0).toString();
     QCOMPARE(keys, (QList<QString>{"first", "last"}));
+}
+
+void TestServerWriter::groups_answer_each_job_once()
+{
+    TestDatabase db;
+    Migrations::apply(db.sql());
+    db.sql().command(QStringLiteral("CREATE TABLE entries (k TEXT PRIMARY KEY)"));
+    Writer writer(config_of(db));
+    writer.start();
+    const QString insert = QStringLiteral("INSERT INTO entries (k) VALUES (?)");
+    // The group writes its entries one by one and fails, after writing, when one of them is "boom".
+    static const Writer::Group group = [insert](Sql& sql, const std::vector<const void*>& items) {
+        std::vector<Reply> replies;
+        for (const void* item : items) {
+            const QString key = static_cast<const Entry*>(item)->key;
+            sql.exec(insert, {key});
+            if (key.startsWith(QLatin1String("boom")))
+                throw DbError(QStringLiteral("boom"), false, false);
+            replies.push_back(Reply::ok({{"via", "group"}}));
+        }
+        return replies;
+    };
+
+    const auto run_round = [&](const QList<Entry>& entries) {
+        std::atomic<int> done{0};
+        QStringList via(entries.size());
+        hold(writer, 200);
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            auto entry = std::make_shared<Entry>(entries[i]);
+            writer.submit(
+                [insert, entry](Sql& sql) {
+                    sql.exec(insert, {entry->key});
+                    return Reply::ok({{"via", "job"}});
+                },
+                [&, i](Reply reply) {
+                    via[i] = reply.status == 200 ? reply.json.value(QLatin1String("via")).toString()
+                                                 : QString::number(reply.status);
+                    done.fetch_add(1);
+                },
+                Writer::Options{{entry->player}, &group, entry});
+        }
+        if (!QTest::qWaitFor([&] { return done.load() == entries.size(); }, 10000))
+            return QStringList{QStringLiteral("timed out")};
+        return via;
+    };
+
+    // A player's second job runs on its own after the group; on SQLite there are no groups.
+    const bool pg = TestDatabase::is_pg();
+    const QString group_or_job = pg ? QStringLiteral("group") : QStringLiteral("job");
+    QCOMPARE(run_round({{"a", 1}, {"b", 2}, {"c", 1}}), (QStringList{group_or_job, group_or_job, "job"}));
+    // A group that fails leaves nothing behind and its jobs run one by one, each once.
+    QCOMPARE(run_round({{"d", 3}, {"boom", 4}, {"e", 5}}), (QStringList{"job", "job", "job"}));
+    writer.stop();
+
+    QStringList keys;
+    for (const Row& row : db.sql().rows(QStringLiteral("SELECT k FROM entries ORDER BY k")))
+        keys << row.value(0).toString();
+    QCOMPARE(keys, (QStringList{"a", "b", "boom", "c", "d", "e"}));
+}
+
+void TestServerWriter::crossing_batches_do_not_deadlock()
+{
+    if (!TestDatabase::is_pg())
+        QSKIP("one SQLite file has one writer");
+    TestDatabase db;
+    constexpr int PLAYERS = 8;
+    constexpr int ROUNDS = 3;
+    Migrations::apply(db.sql());
+    db.sql().begin();
+    for (int i = 0; i < PLAYERS; ++i)
+        db.sql().exec(QStringLiteral("INSERT INTO players (device_id, created_at) VALUES (?, 0)"),
+                      {QStringLiteral("dv_%1").arg(i)});
+    db.sql().commit();
+    QList<qint64> ids;
+    for (const Row& row : db.sql().rows(QStringLiteral("SELECT id FROM players ORDER BY id")))
+        ids << row.value(0).toLongLong();
+
+    // Two writers on one database, as two server processes: each batch writes every player, one
+    // from the first to the last, the other the other way round. A batch that deadlocked would be
+    // rolled back and its jobs run again.
+    Writer forward(config_of(db));
+    Writer backward(config_of(db));
+    forward.start();
+    backward.start();
+    std::atomic<int> runs{0};
+    std::atomic<int> done{0};
+    std::atomic<int> failed{0};
+    const auto add = [&](Writer& writer, qint64 player) {
+        writer.submit(
+            [&runs, player](Sql& sql) {
+                runs.fetch_add(1);
+                sql.exec(QStringLiteral("UPDATE players SET cash = cash + 1 WHERE id = ?"), {player});
+                // Time for the other batch to get under way.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return Reply::ok();
+            },
+            [&](Reply reply) {
+                failed.fetch_add(reply.status == 200 ? 0 : 1);
+                done.fetch_add(1);
+            },
+            Writer::Options{{player}, nullptr, nullptr});
+    };
+    for (int round = 0; round < ROUNDS; ++round) {
+        hold(forward, 100);
+        hold(backward, 70);
+        for (int i = 0; i < PLAYERS; ++i) {
+            add(forward, ids[i]);
+            add(backward, ids[PLAYERS - 1 - i]);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return done.load() == 2 * PLAYERS * (round + 1); }, 20000));
+    }
+    forward.stop();
+    backward.stop();
+
+    QCOMPARE(failed.load(), 0);
+    QCOMPARE(runs.load(), 2 * PLAYERS * ROUNDS);
+    const auto total = db.sql().row(QStringLiteral("SELECT SUM(cash) FROM players"));
+    QCOMPARE(total->value(0).toDouble(), double(2 * PLAYERS * ROUNDS));
 }
 
 QTEST_GUILESS_MAIN(TestServerWriter)
