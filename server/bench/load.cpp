@@ -330,6 +330,7 @@ struct Ledger {
     std::map<qint64, long> gifts_sent;   // by target id
     std::map<qint64, double> payouts_due; // by seller id
     std::map<qint64, qint64> listings;    // listing id -> seller id
+    std::map<qint64, qint64> listed_by;   // the same, also for listings gone from the market
     std::map<qint64, int> index_of;       // player id -> shop index
     double worst_lateness_s = 0;
     long answers_lost = 0;
@@ -421,7 +422,9 @@ awaitable<void> soak_tick(Connection& c, Stats& stats, Ledger& ledger, const Set
             co_await timed(c, stats, "market_create", "POST", "/api/market/create", body, token, Accepted{409});
         if (created.status == 200) {
             const std::lock_guard lock(ledger.mutex);
-            ledger.listings[created.json().value("id").toInteger()] = me;
+            const qint64 id = created.json().value("id").toInteger();
+            ledger.listings[id] = me;
+            ledger.listed_by[id] = me;
         }
     }
     if (roll(random) < 0.06) {
@@ -438,10 +441,10 @@ awaitable<void> soak_tick(Connection& c, Stats& stats, Ledger& ledger, const Set
             const std::string body = compact(QJsonObject{{"listing_id", listing}});
             const Response bought =
                 co_await timed(c, stats, "market_buy", "POST", "/api/market/buy", body, token, Accepted{409, 404});
+            // Another buyer's 409 for the same listing may have taken it off the market here first.
             const std::lock_guard lock(ledger.mutex);
-            const auto it = ledger.listings.find(listing);
-            if (bought.status == 200 && it != ledger.listings.end())
-                ledger.payouts_due[it->second] += bought.json().value("total").toDouble();
+            if (bought.status == 200)
+                ledger.payouts_due[ledger.listed_by.at(listing)] += bought.json().value("total").toDouble();
             if (bought.status == 200 || bought.status == 409)
                 ledger.listings.erase(listing);
         }
