@@ -757,7 +757,7 @@ awaitable<void> contention_lister(const Settings& settings, Stats& stats, Market
             const int qty = 1 + int(random() % 5);
             const double price = 10 + double(random() % 5000) / 100.0;
             const std::string body = compact(QJsonObject{{"commodity_id", "nar"}, {"qty", qty}, {"unit_price", price}});
-            // 409: the server still counts ten, a purchase not yet seen here.
+            // 409 (ten on the market already) is the game refusing, not a fault.
             const Response created =
                 co_await timed(c, stats, "market_create", "POST", "/api/market/create", body, token, Accepted{409});
             if (created.status == 200) {
