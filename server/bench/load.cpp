@@ -903,9 +903,9 @@ int run_contention(const Settings& settings)
     // The rate and the latencies are those of the run; the errors count the sign-ins and final syncs too.
     const long errors = stats.errors + setup.errors;
     const double count = double(stats.latencies_ms.size());
-    std::printf("contention: %d sellers and %d buyers on %zu servers, %.0f requests in %.1f s = %.0f/s, latency p50 %.2f ms,"
+    std::printf("contention: %d sellers and %d buyers on %zu server%s, %.0f requests in %.1f s = %.0f/s, latency p50 %.2f ms,"
                 " p90 %.2f ms, p99 %.2f ms, max %.2f ms, errors %ld\n",
-                sellers, buyers, settings.targets.size(), count, elapsed, count / elapsed, percentile(stats.latencies_ms, 50),
+                sellers, buyers, settings.targets.size(), settings.targets.size() == 1 ? "" : "s", count, elapsed, count / elapsed, percentile(stats.latencies_ms, 50),
                 percentile(stats.latencies_ms, 90), percentile(stats.latencies_ms, 99), percentile(stats.latencies_ms, 100),
                 errors);
     std::map<std::string, std::vector<double>> by_kind = stats.by_kind;
