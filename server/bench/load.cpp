@@ -9,9 +9,14 @@
 //                gift and every market payout is checked (delivered exactly once). Shops credit
 //                and confirm deliveries as the game does, and throw away one sync answer in
 //                twenty as if it had been lost on the way.
+//   contention   --players sellers (default 32), each synced from two connections at once and
+//                keeping ten listings on the market, while --clients buyers (default 32) buy them as
+//                fast as they can, for --seconds; afterwards every seller's payouts and last save
+//                are checked.
 //
 // The server needs --auth-limit 0 (every shop signs in from one address) and, for the soak,
-// --chat-limit 0. Every request goes to the address given with --url, which must be on this machine.
+// --chat-limit 0. --url takes one address or several separated by commas, all on this machine:
+// several server processes on one database share the load, connection i going to address i % n.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -47,11 +52,17 @@ struct Response {
     QJsonObject json() const { return QJsonDocument::fromJson(QByteArray::fromStdString(body)).object(); }
 };
 
+// A server the load goes to.
+struct Target {
+    tcp::endpoint endpoint;
+    std::string host; // for the Host header
+};
+
 // One keep-alive connection; a request that finds it closed reconnects once.
 class Connection {
 public:
-    Connection(asio::any_io_executor executor, tcp::endpoint endpoint, std::string host)
-        : socket_(executor), endpoint_(endpoint), host_(std::move(host))
+    Connection(asio::any_io_executor executor, const Target& target)
+        : socket_(executor), endpoint_(target.endpoint), host_(target.host)
     {
     }
 
@@ -201,8 +212,7 @@ struct Stats {
 };
 
 struct Settings {
-    tcp::endpoint endpoint;
-    std::string host;
+    std::vector<Target> targets;
     int clients = 64;
     double seconds = 10;
     int save_bytes = 3072;
@@ -210,6 +220,10 @@ struct Settings {
     double interval = 45;
     int threads = 2;
     bool signed_in = false; // leaderboard reads carry the client's session
+
+    // Connection i goes to server i % n: neighbouring connections (the two syncing one shop in the
+    // contention) land on different servers.
+    const Target& target(int connection) const { return targets[std::size_t(connection) % targets.size()]; }
 };
 
 // Clients get ready on their own (sign-ins); the last one to arrive starts the clock for all.
@@ -259,7 +273,7 @@ std::string device_of(const char* run, int i, unsigned salt) { return "dv_load_"
 
 awaitable<void> hammer(const Settings& settings, Stats& stats, bool syncs, int index, unsigned salt, StartGate& gate)
 {
-    Connection connection(co_await asio::this_coro::executor, settings.endpoint, settings.host);
+    Connection connection(co_await asio::this_coro::executor, settings.target(index));
     // Bodies are built before a co_await: the compiler cannot keep a brace list across one.
     const std::string sign_in = compact(QJsonObject{{"device_id", QString::fromStdString(device_of("hammer", index, salt))}});
     const Response signed_in = co_await connection.call("POST", "/api/auth/guest", sign_in);
@@ -330,6 +344,7 @@ struct Ledger {
     std::map<qint64, long> gifts_sent;   // by target id
     std::map<qint64, double> payouts_due; // by seller id
     std::map<qint64, qint64> listings;    // listing id -> seller id
+    std::map<qint64, qint64> listed_by;   // the same, also for listings gone from the market
     std::map<qint64, int> index_of;       // player id -> shop index
     double worst_lateness_s = 0;
     long answers_lost = 0;
@@ -421,7 +436,9 @@ awaitable<void> soak_tick(Connection& c, Stats& stats, Ledger& ledger, const Set
             co_await timed(c, stats, "market_create", "POST", "/api/market/create", body, token, Accepted{409});
         if (created.status == 200) {
             const std::lock_guard lock(ledger.mutex);
-            ledger.listings[created.json().value("id").toInteger()] = me;
+            const qint64 id = created.json().value("id").toInteger();
+            ledger.listings[id] = me;
+            ledger.listed_by[id] = me;
         }
     }
     if (roll(random) < 0.06) {
@@ -438,10 +455,10 @@ awaitable<void> soak_tick(Connection& c, Stats& stats, Ledger& ledger, const Set
             const std::string body = compact(QJsonObject{{"listing_id", listing}});
             const Response bought =
                 co_await timed(c, stats, "market_buy", "POST", "/api/market/buy", body, token, Accepted{409, 404});
+            // Another buyer's 409 for the same listing may have taken it off the market here first.
             const std::lock_guard lock(ledger.mutex);
-            const auto it = ledger.listings.find(listing);
-            if (bought.status == 200 && it != ledger.listings.end())
-                ledger.payouts_due[it->second] += bought.json().value("total").toDouble();
+            if (bought.status == 200)
+                ledger.payouts_due[ledger.listed_by.at(listing)] += bought.json().value("total").toDouble();
             if (bought.status == 200 || bought.status == 409)
                 ledger.listings.erase(listing);
         }
@@ -485,7 +502,7 @@ awaitable<void> soak_tick(Connection& c, Stats& stats, Ledger& ledger, const Set
 
 awaitable<void> soak_worker(const Settings& settings, Stats& stats, Ledger& ledger, int worker, StartGate& gate)
 {
-    Connection c(co_await asio::this_coro::executor, settings.endpoint, settings.host);
+    Connection c(co_await asio::this_coro::executor, settings.target(worker));
     std::mt19937 random(std::random_device{}() + unsigned(worker));
     std::vector<int> mine;
     for (int i = worker; i < settings.players; i += settings.clients)
@@ -537,7 +554,7 @@ awaitable<void> soak_worker(const Settings& settings, Stats& stats, Ledger& ledg
 awaitable<void> settle_worker(const Settings& settings, Stats& stats, Ledger& ledger, int worker, long* saves_ok,
                               long* unsettled)
 {
-    Connection c(co_await asio::this_coro::executor, settings.endpoint, settings.host);
+    Connection c(co_await asio::this_coro::executor, settings.target(worker));
     for (int shop = worker; shop < settings.players; shop += settings.clients) {
         std::string token, device;
         long seq = 0;
@@ -629,6 +646,284 @@ int run_soak(const Settings& settings)
     return passed ? 0 : 1;
 }
 
+// ---- contention -----------------------------------------------------------------------------------
+
+// Sellers whose shop is synced from two places at once while buyers empty their market stalls, so
+// that purchases keep meeting the seller's payout in its syncs.
+struct Seller {
+    std::string device;
+    std::string token;
+    long seq = 0;                 // the last save sent
+    long saved = 0;               // the last save of the final syncs the server took
+    int listed = 0;               // its listings still thought active
+    qint64 credited_delivery = 0; // sent as confirmed by the next sync
+    double payout_received = 0;
+};
+
+struct Market {
+    std::mutex mutex;
+    std::vector<Seller> sellers;
+    std::vector<std::string> buyers;  // their sessions
+    std::map<qint64, int> active;     // listing id -> seller index
+    std::map<qint64, int> listed_by;  // every listing, also those gone from the market
+    std::vector<double> payouts_due;  // by seller index
+    long stale_answers = 0;
+};
+
+constexpr int LISTINGS_PER_SELLER = 10;
+
+long next_save(Market& market, int seller, int save_bytes, std::string* body)
+{
+    const std::lock_guard lock(market.mutex);
+    Seller& shop = market.sellers[seller];
+    *body = compact(sync_body(seller, ++shop.seq, save_bytes, shop.credited_delivery));
+    return shop.seq;
+}
+
+// With two syncs of one shop in flight, an answer may come after a later one. The server's delivery
+// ids only grow, so a delivery is credited when it is newer than the last one and ignored when
+// older. Whether the answer reported a delivery still to confirm.
+bool take_newer(Market& market, int seller, const QJsonObject& sync)
+{
+    const std::lock_guard lock(market.mutex);
+    Seller& shop = market.sellers[seller];
+    const qint64 delivery = sync.value("delivery_id").toInteger();
+    if (delivery > shop.credited_delivery) {
+        shop.payout_received += sync.value("market_payout_total").toDouble();
+        shop.credited_delivery = delivery;
+    } else if (delivery > 0 && delivery < shop.credited_delivery) {
+        ++market.stale_answers;
+    }
+    return delivery > 0;
+}
+
+std::chrono::microseconds seconds_of(double seconds) { return std::chrono::microseconds(long(seconds * 1e6)); }
+
+awaitable<void> contention_sign_in(const Settings& settings, Stats& stats, Market& market, int shop, int connection)
+{
+    Connection c(co_await asio::this_coro::executor, settings.target(connection));
+    const bool seller = shop < int(market.sellers.size());
+    std::string device;
+    {
+        const std::lock_guard lock(market.mutex);
+        device = seller ? market.sellers[shop].device : market.buyers[shop - market.sellers.size()];
+    }
+    const std::string body = compact(QJsonObject{{"device_id", QString::fromStdString(device)},
+                                                 {"shop_name", QStringLiteral("Yük Manavı %1").arg(shop)}});
+    const Response signed_in = co_await timed(c, stats, "guest", "POST", "/api/auth/guest", body, {});
+    const std::lock_guard lock(market.mutex);
+    (seller ? market.sellers[shop].token : market.buyers[shop - market.sellers.size()]) =
+        signed_in.json().value("token").toString().toStdString();
+}
+
+awaitable<void> contention_syncs(const Settings& settings, Stats& stats, Market& market, int seller, int connection,
+                                 StartGate& gate)
+{
+    Connection c(co_await asio::this_coro::executor, settings.target(connection));
+    std::string token;
+    {
+        const std::lock_guard lock(market.mutex);
+        token = market.sellers[seller].token;
+    }
+    const Clock::time_point end = (co_await gate.pass()) + seconds_of(settings.seconds);
+    while (Clock::now() < end) {
+        std::string body;
+        next_save(market, seller, settings.save_bytes, &body);
+        const Response synced = co_await timed(c, stats, "sync", "POST", "/api/save/sync", body, token);
+        if (synced.status == 200)
+            take_newer(market, seller, synced.json());
+    }
+}
+
+awaitable<void> contention_lister(const Settings& settings, Stats& stats, Market& market, int seller, int connection,
+                                  StartGate& gate)
+{
+    Connection c(co_await asio::this_coro::executor, settings.target(connection));
+    std::mt19937 random(std::random_device{}() + unsigned(connection));
+    asio::steady_timer pause(co_await asio::this_coro::executor);
+    std::string token;
+    {
+        const std::lock_guard lock(market.mutex);
+        token = market.sellers[seller].token;
+    }
+    const Clock::time_point end = (co_await gate.pass()) + seconds_of(settings.seconds);
+    while (Clock::now() < end) {
+        bool room = false;
+        {
+            const std::lock_guard lock(market.mutex);
+            room = market.sellers[seller].listed < LISTINGS_PER_SELLER;
+        }
+        if (room) {
+            const int qty = 1 + int(random() % 5);
+            const double price = 10 + double(random() % 5000) / 100.0;
+            const std::string body = compact(QJsonObject{{"commodity_id", "nar"}, {"qty", qty}, {"unit_price", price}});
+            // 409 (ten on the market already) is the game refusing, not a fault.
+            const Response created =
+                co_await timed(c, stats, "market_create", "POST", "/api/market/create", body, token, Accepted{409});
+            if (created.status == 200) {
+                const qint64 id = created.json().value("id").toInteger();
+                const std::lock_guard lock(market.mutex);
+                market.active[id] = seller;
+                market.listed_by[id] = seller;
+                ++market.sellers[seller].listed;
+            }
+        }
+        pause.expires_after(std::chrono::milliseconds(5));
+        co_await pause.async_wait(use_awaitable);
+    }
+}
+
+awaitable<void> contention_buyer(const Settings& settings, Stats& stats, Market& market, int buyer, int connection,
+                                 StartGate& gate)
+{
+    Connection c(co_await asio::this_coro::executor, settings.target(connection));
+    std::mt19937 random(std::random_device{}() + unsigned(connection));
+    asio::steady_timer pause(co_await asio::this_coro::executor);
+    std::string token;
+    {
+        const std::lock_guard lock(market.mutex);
+        token = market.buyers[buyer];
+    }
+    const Clock::time_point end = (co_await gate.pass()) + seconds_of(settings.seconds);
+    while (Clock::now() < end) {
+        qint64 listing = 0;
+        {
+            const std::lock_guard lock(market.mutex);
+            if (!market.active.empty()) {
+                auto it = market.active.begin();
+                std::advance(it, random() % market.active.size());
+                listing = it->first;
+            }
+        }
+        if (!listing) {
+            pause.expires_after(std::chrono::milliseconds(1));
+            co_await pause.async_wait(use_awaitable);
+            continue;
+        }
+        const std::string body = compact(QJsonObject{{"listing_id", listing}});
+        // 409 and 404: another buyer got it first.
+        const Response bought =
+            co_await timed(c, stats, "market_buy", "POST", "/api/market/buy", body, token, Accepted{409, 404});
+        const std::lock_guard lock(market.mutex);
+        if (bought.status == 200)
+            market.payouts_due[std::size_t(market.listed_by.at(listing))] += bought.json().value("total").toDouble();
+        if (bought.status == 200 || bought.status == 409 || bought.status == 404) {
+            if (const auto it = market.active.find(listing); it != market.active.end()) {
+                --market.sellers[std::size_t(it->second)].listed;
+                market.active.erase(it);
+            }
+        }
+    }
+}
+
+// Once the buying has stopped, each seller syncs until nothing is left to confirm, then signs in
+// again to read its stored save back.
+awaitable<void> contention_settle(const Settings& settings, Stats& stats, Market& market, int seller, long* saves_ok,
+                                  long* unsettled)
+{
+    Connection c(co_await asio::this_coro::executor, settings.target(seller));
+    std::string token, device;
+    {
+        const std::lock_guard lock(market.mutex);
+        token = market.sellers[seller].token;
+        device = market.sellers[seller].device;
+    }
+    // A round confirms what the one before reported and may report sales made meanwhile; failed
+    // rounds are tried again.
+    bool open = true;
+    for (int round = 0; round < 6 && open; ++round) {
+        std::string body;
+        const long seq = next_save(market, seller, settings.save_bytes, &body);
+        const Response synced = co_await timed(c, stats, "final_sync", "POST", "/api/save/sync", body, token);
+        if (synced.status == 200) {
+            open = take_newer(market, seller, synced.json());
+            const std::lock_guard lock(market.mutex);
+            market.sellers[seller].saved = seq;
+        }
+    }
+    const std::string sign_in = compact(QJsonObject{{"device_id", QString::fromStdString(device)}});
+    const Response again = co_await timed(c, stats, "guest", "POST", "/api/auth/guest", sign_in, {});
+    const long stored = long(again.json().value("save_data").toObject().value("seq").toDouble());
+    const std::lock_guard lock(market.mutex);
+    if (open)
+        ++*unsettled;
+    if (stored == market.sellers[seller].saved && stored > 0)
+        ++*saves_ok;
+}
+
+int run_contention(const Settings& settings)
+{
+    Market market;
+    const unsigned salt = std::random_device{}();
+    const int sellers = settings.players;
+    const int buyers = settings.clients;
+    market.sellers.resize(std::size_t(sellers));
+    market.payouts_due.assign(std::size_t(sellers), 0);
+    for (int i = 0; i < sellers; ++i)
+        market.sellers[i].device = device_of("seller", i, salt);
+    for (int i = 0; i < buyers; ++i)
+        market.buyers.push_back(device_of("buyer", i, salt));
+
+    // Connections 3s and 3s + 1 sync seller s, 3s + 2 lists its goods; the buyers' come after.
+    const auto buyer_connection = [&](int buyer) { return 3 * sellers + buyer; };
+    Stats setup;
+    run_io(settings.threads, [&](asio::io_context& io) {
+        for (int s = 0; s < sellers; ++s)
+            asio::co_spawn(io, contention_sign_in(settings, setup, market, s, 3 * s), asio::detached);
+        for (int b = 0; b < buyers; ++b)
+            asio::co_spawn(io, contention_sign_in(settings, setup, market, sellers + b, buyer_connection(b)), asio::detached);
+    });
+
+    Stats stats;
+    StartGate gate(3 * sellers + buyers);
+    run_io(settings.threads, [&](asio::io_context& io) {
+        for (int s = 0; s < sellers; ++s) {
+            asio::co_spawn(io, contention_syncs(settings, stats, market, s, 3 * s, gate), asio::detached);
+            asio::co_spawn(io, contention_syncs(settings, stats, market, s, 3 * s + 1, gate), asio::detached);
+            asio::co_spawn(io, contention_lister(settings, stats, market, s, 3 * s + 2, gate), asio::detached);
+        }
+        for (int b = 0; b < buyers; ++b)
+            asio::co_spawn(io, contention_buyer(settings, stats, market, b, buyer_connection(b), gate), asio::detached);
+    });
+    const double elapsed = std::chrono::duration<double>(Clock::now() - gate.start).count();
+
+    long saves_ok = 0;
+    long unsettled = 0;
+    run_io(settings.threads, [&](asio::io_context& io) {
+        for (int s = 0; s < sellers; ++s)
+            asio::co_spawn(io, contention_settle(settings, setup, market, s, &saves_ok, &unsettled), asio::detached);
+    });
+
+    long payout_mismatches = 0;
+    double sales = 0;
+    for (int s = 0; s < sellers; ++s) {
+        sales += market.payouts_due[s];
+        payout_mismatches += std::abs(market.payouts_due[s] - market.sellers[s].payout_received) > 0.005 ? 1 : 0;
+    }
+    // The rate and the latencies are those of the run; the errors count the sign-ins and final syncs too.
+    const long errors = stats.errors + setup.errors;
+    const double count = double(stats.latencies_ms.size());
+    std::printf("contention: %d sellers and %d buyers on %zu server%s, %.0f requests in %.1f s = %.0f/s, latency p50 %.2f ms,"
+                " p90 %.2f ms, p99 %.2f ms, max %.2f ms, errors %ld\n",
+                sellers, buyers, settings.targets.size(), settings.targets.size() == 1 ? "" : "s", count, elapsed, count / elapsed, percentile(stats.latencies_ms, 50),
+                percentile(stats.latencies_ms, 90), percentile(stats.latencies_ms, 99), percentile(stats.latencies_ms, 100),
+                errors);
+    std::map<std::string, std::vector<double>> by_kind = stats.by_kind;
+    for (const auto& [what, latencies] : setup.by_kind)
+        by_kind[what].insert(by_kind[what].end(), latencies.begin(), latencies.end());
+    for (const auto& [what, latencies] : by_kind)
+        std::printf("  %-14s %7zu   p50 %6.2f ms   p99 %6.2f ms\n", what.c_str(), latencies.size(),
+                    percentile(latencies, 50), percentile(latencies, 99));
+    std::printf("  last saves stored: %ld of %d\n", saves_ok, sellers);
+    std::printf("  market sales %.2f lira, sellers whose payouts did not arrive exactly once: %ld\n", sales,
+                payout_mismatches);
+    std::printf("  answers older than a delivery already credited: %ld; sellers left with one unconfirmed: %ld\n",
+                market.stale_answers, unsettled);
+    const bool passed = errors == 0 && count > 0 && saves_ok == sellers && payout_mismatches == 0 && unsettled == 0;
+    std::printf("contention %s\n", passed ? "passed" : "FAILED");
+    return passed ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -638,34 +933,41 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Load generator for zerbostan-server."));
     parser.addHelpOption();
     parser.addOptions({
-        {"url", "Server address on this machine (default http://127.0.0.1:8080).", "url", "http://127.0.0.1:8080"},
-        {"mode", "sync, leaderboard or soak.", "mode", "sync"},
-        {"clients", "Concurrent connections (default 64).", "n", "64"},
+        {"url", "Server addresses on this machine, separated by commas (default http://127.0.0.1:8080).", "urls",
+         "http://127.0.0.1:8080"},
+        {"mode", "sync, leaderboard, soak or contention.", "mode", "sync"},
+        {"clients", "Concurrent connections (default 64); contention: buyers (default 32).", "n", "64"},
         {"seconds", "Duration (default 10; soak 300).", "s", "10"},
         {"save-bytes", "Size of the uploaded save (default 3072).", "n", "3072"},
-        {"players", "Soak: simulated shops (default 10000).", "n", "10000"},
+        {"players", "Soak: simulated shops (default 10000); contention: sellers (default 32).", "n", "10000"},
         {"interval", "Soak: seconds between a shop's syncs (default 45).", "s", "45"},
         {"threads", "Client threads (default 2).", "n", "2"},
         {"signed-in", "Leaderboard: each read carries the client's session (the server names a rival)."},
     });
     parser.process(app);
 
-    const QUrl url(parser.value("url"));
     Settings settings;
     asio::io_context resolver_io;
     tcp::resolver resolver(resolver_io);
-    asio::error_code ec;
-    const auto endpoints = resolver.resolve(url.host().toStdString(), std::to_string(url.port(80)), ec);
-    if (ec || endpoints.empty()) {
-        std::fprintf(stderr, "cannot resolve %s\n", qPrintable(url.host()));
+    for (const QString& address : parser.value("url").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QUrl url(address.trimmed());
+        asio::error_code ec;
+        const auto endpoints = resolver.resolve(url.host().toStdString(), std::to_string(url.port(80)), ec);
+        if (ec || endpoints.empty()) {
+            std::fprintf(stderr, "cannot resolve %s\n", qPrintable(url.host()));
+            return 2;
+        }
+        const tcp::endpoint endpoint = endpoints.begin()->endpoint();
+        if (!endpoint.address().is_loopback()) {
+            std::fprintf(stderr, "the load generator only talks to servers on this machine\n");
+            return 2;
+        }
+        settings.targets.push_back(Target{endpoint, url.authority().toStdString()});
+    }
+    if (settings.targets.empty()) {
+        std::fprintf(stderr, "--url names no server\n");
         return 2;
     }
-    settings.endpoint = endpoints.begin()->endpoint();
-    if (!settings.endpoint.address().is_loopback()) {
-        std::fprintf(stderr, "the load generator only talks to a server on this machine\n");
-        return 2;
-    }
-    settings.host = url.authority().toStdString();
     settings.clients = std::max(1, parser.value("clients").toInt());
     settings.seconds = parser.value("seconds").toDouble();
     // The soak's own length is five minutes.
@@ -679,12 +981,18 @@ int main(int argc, char** argv)
     settings.clients = std::min(settings.clients, parser.value("mode") == "soak" ? settings.players : settings.clients);
 
     const QString mode = parser.value("mode");
+    if (mode == "contention") {
+        settings.players = parser.isSet("players") ? settings.players : 32;
+        settings.clients = parser.isSet("clients") ? settings.clients : 32;
+    }
     if (mode == "sync")
         return run_loop(settings, true);
     if (mode == "leaderboard")
         return run_loop(settings, false);
     if (mode == "soak")
         return run_soak(settings);
+    if (mode == "contention")
+        return run_contention(settings);
     std::fprintf(stderr, "unknown mode %s\n", qPrintable(mode));
     return 2;
 }
