@@ -14,60 +14,74 @@ Reply internal_error() { return Reply::refuse(500, QStringLiteral("internal erro
 
 } // namespace
 
-Writer::Writer(const DbConfig& config) : config_(config) {}
+Writer::Writer(const DbConfig& config, int connections) : config_(config)
+{
+    const int count = config.dialect == Dialect::Postgres ? std::max(1, connections) : 1;
+    for (int i = 0; i < count; ++i)
+        lanes_.push_back(std::make_unique<Lane>());
+}
 
 Writer::~Writer() { stop(); }
 
 void Writer::start()
 {
-    std::promise<void> opened;
-    std::future<void> result = opened.get_future();
-    thread_ = std::thread([this, &opened] {
-        std::unique_ptr<Sql> sql;
-        try {
-            sql = std::make_unique<Sql>(config_, QStringLiteral("writer"), Sql::Mode::ReadWrite);
-        } catch (...) {
-            opened.set_exception(std::current_exception());
-            return;
-        }
-        opened.set_value();
-        std::unique_lock lock(mutex_);
-        while (true) {
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty())
-                break;
-            std::deque<Task> batch;
-            while (!queue_.empty() && batch.size() < std::size_t(MAX_BATCH)) {
-                batch.push_back(std::move(queue_.front()));
-                queue_.pop_front();
-            }
-            queued_.store(int(queue_.size()), std::memory_order_relaxed);
-            lock.unlock();
-            const auto started = std::chrono::steady_clock::now();
-            run_batch(*sql, batch);
-            batch_time_.observe(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-            jobs_run_.fetch_add(batch.size(), std::memory_order_relaxed);
-            lock.lock();
-            ++commits_;
-        }
-        lock.unlock();
-        // The last copy leaves the log empty: the database file alone holds everything.
-        if (config_.dialect == Dialect::Sqlite) {
+    for (std::size_t i = 0; i < lanes_.size(); ++i) {
+        Lane& lane = *lanes_[i];
+        std::promise<void> opened;
+        std::future<void> result = opened.get_future();
+        lane.thread = std::thread([this, &lane, &opened, i] {
+            std::unique_ptr<Sql> sql;
             try {
-                sql->rows(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-            } catch (const DbError& e) {
-                Log::line(QStringLiteral("writer: final checkpoint failed: %1").arg(QString::fromUtf8(e.what())));
+                sql = std::make_unique<Sql>(config_, QStringLiteral("writer-%1").arg(i), Sql::Mode::ReadWrite);
+            } catch (...) {
+                opened.set_exception(std::current_exception());
+                return;
             }
+            opened.set_value();
+            run_lane(lane, *sql);
+        });
+        try {
+            result.get();
+        } catch (...) {
+            lane.thread.join();
+            stop();
+            throw;
         }
-    });
-    try {
-        result.get();
-    } catch (...) {
-        thread_.join();
-        throw;
     }
     if (config_.dialect == Dialect::Sqlite)
         checkpoint_thread_ = std::thread([this] { checkpoints(); });
+}
+
+void Writer::run_lane(Lane& lane, Sql& sql)
+{
+    std::unique_lock lock(lane.mutex);
+    while (true) {
+        lane.wake.wait(lock, [&] { return stopping_.load() || !lane.queue.empty(); });
+        if (lane.queue.empty())
+            break;
+        std::deque<Task> batch;
+        while (!lane.queue.empty() && batch.size() < std::size_t(MAX_BATCH)) {
+            batch.push_back(std::move(lane.queue.front()));
+            lane.queue.pop_front();
+        }
+        lane.queued.store(int(lane.queue.size()), std::memory_order_relaxed);
+        lock.unlock();
+        const auto started = std::chrono::steady_clock::now();
+        run_batch(sql, batch);
+        batch_time_.observe(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        jobs_run_.fetch_add(batch.size(), std::memory_order_relaxed);
+        lock.lock();
+        ++lane.commits;
+    }
+    lock.unlock();
+    // The last copy leaves the log empty: the database file alone holds everything.
+    if (config_.dialect == Dialect::Sqlite) {
+        try {
+            sql.rows(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        } catch (const DbError& e) {
+            Log::line(QStringLiteral("writer: final checkpoint failed: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
 }
 
 void Writer::checkpoints()
@@ -79,13 +93,19 @@ void Writer::checkpoints()
         Log::line(QStringLiteral("checkpoints: %1").arg(QString::fromUtf8(e.what())));
         return;
     }
+    Lane& lane = *lanes_.front();
     std::uint64_t copied = 0;
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(checkpoint_mutex_);
     while (!stopping_) {
         checkpoint_wake_.wait_for(lock, std::chrono::milliseconds(CHECKPOINT_INTERVAL_MS));
-        if (commits_ == copied)
+        std::uint64_t commits = 0;
+        {
+            const std::lock_guard lane_lock(lane.mutex);
+            commits = lane.commits;
+        }
+        if (commits == copied)
             continue;
-        copied = commits_;
+        copied = commits;
         lock.unlock();
         // PASSIVE never blocks the writer: it copies what no reader still needs and syncs the file.
         try {
@@ -100,25 +120,51 @@ void Writer::checkpoints()
 void Writer::stop()
 {
     {
-        const std::lock_guard lock(mutex_);
+        const std::lock_guard lock(checkpoint_mutex_);
         stopping_ = true;
     }
-    wake_.notify_all();
+    for (const auto& lane : lanes_) {
+        // Taking the lane's lock orders the flag before its wait, so no wake-up is missed.
+        { const std::lock_guard lock(lane->mutex); }
+        lane->wake.notify_all();
+    }
     checkpoint_wake_.notify_all();
     if (checkpoint_thread_.joinable())
         checkpoint_thread_.join();
-    if (thread_.joinable())
-        thread_.join();
+    for (const auto& lane : lanes_) {
+        if (lane->thread.joinable())
+            lane->thread.join();
+    }
+}
+
+int Writer::queued() const
+{
+    int total = 0;
+    for (const auto& lane : lanes_)
+        total += lane->queued.load(std::memory_order_relaxed);
+    return total;
+}
+
+Writer::Lane& Writer::lane_of(const Options& options)
+{
+    if (lanes_.size() == 1)
+        return *lanes_.front();
+    // Jobs of no player in particular go round.
+    const std::size_t at = options.players.isEmpty()
+                               ? next_lane_.fetch_add(1, std::memory_order_relaxed)
+                               : std::size_t(options.players.first());
+    return *lanes_[at % lanes_.size()];
 }
 
 void Writer::submit(Job job, Done done, Options options)
 {
+    Lane& lane = lane_of(options);
     {
-        const std::lock_guard lock(mutex_);
-        queue_.push_back(Task{std::move(job), std::move(done), std::move(options)});
-        queued_.store(int(queue_.size()), std::memory_order_relaxed);
+        const std::lock_guard lock(lane.mutex);
+        lane.queue.push_back(Task{std::move(job), std::move(done), std::move(options)});
+        lane.queued.store(int(lane.queue.size()), std::memory_order_relaxed);
     }
-    wake_.notify_one();
+    lane.wake.notify_one();
 }
 
 Reply Writer::run(Job job)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class Sql;
 
@@ -51,7 +52,11 @@ public:
     static constexpr int MAX_ATTEMPTS = 3;
     static constexpr int CHECKPOINT_INTERVAL_MS = 200;
 
-    explicit Writer(const DbConfig& config);
+    // On PostgreSQL jobs are shared out over `connections` connections, each with its own thread,
+    // by player: one player's jobs always go to the same one, in the order they came. SQLite has one.
+    static constexpr int POSTGRES_CONNECTIONS = 4;
+
+    explicit Writer(const DbConfig& config, int connections = POSTGRES_CONNECTIONS);
     ~Writer();
 
     // Opens the connection on the writer thread; throws DbError when it cannot.
@@ -65,7 +70,7 @@ public:
 
     // For the operator: jobs waiting, jobs run, and how long each batch took from its first
     // statement to its commit.
-    int queued() const { return queued_.load(std::memory_order_relaxed); }
+    int queued() const;
     std::uint64_t jobs_run() const { return jobs_run_.load(std::memory_order_relaxed); }
     const Histogram& batch_time() const { return batch_time_; }
 
@@ -85,16 +90,26 @@ private:
     bool locking() const { return config_.dialect == Dialect::Postgres; }
     static void deliver(const Task& task, Reply reply);
 
+    // One connection and the thread that runs its batches.
+    struct Lane {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<Task> queue;
+        std::atomic<int> queued{0};
+        std::uint64_t commits = 0; // guarded by mutex
+        std::thread thread;
+    };
+
+    void run_lane(Lane& lane, Sql& sql);
+    Lane& lane_of(const Options& options);
+
     DbConfig config_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    std::vector<std::unique_ptr<Lane>> lanes_;
+    std::atomic<unsigned> next_lane_{0};
+    std::atomic<bool> stopping_{false};
+    std::mutex checkpoint_mutex_;
     std::condition_variable checkpoint_wake_;
-    std::deque<Task> queue_;
-    bool stopping_ = false;
-    std::uint64_t commits_ = 0; // guarded by mutex_
-    std::atomic<int> queued_{0};
     std::atomic<std::uint64_t> jobs_run_{0};
     Histogram batch_time_;
-    std::thread thread_;
     std::thread checkpoint_thread_;
 };

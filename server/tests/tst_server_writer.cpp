@@ -1,5 +1,6 @@
 // The writer commits jobs queued together in one transaction: a job that refuses or fails must
-// take only its own changes with it. On PostgreSQL jobs of one kind run as a group, and batches of
+// take only its own changes with it. The writers here have one connection each, so that jobs
+// queued behind a slow one make one batch. On PostgreSQL jobs of one kind run as a group, and batches of
 // two writers on one database that write the same players never wait on each other in a circle.
 
 #include "Migrations.h"
@@ -54,7 +55,7 @@ void TestServerWriter::jobs_of_one_batch_stay_apart()
 {
     TestDatabase db;
     QString error;
-    Writer writer(*DbConfig::parse(db.url, &error));
+    Writer writer(*DbConfig::parse(db.url, &error), 1);
     writer.start();
     writer.run([](Sql& sql) {
         sql.command(QStringLiteral("CREATE TABLE entries (k TEXT PRIMARY KEY, v INTEGER NOT NULL)"));
@@ -108,7 +109,7 @@ void TestServerWriter::groups_answer_each_job_once()
     TestDatabase db;
     Migrations::apply(db.sql());
     db.sql().command(QStringLiteral("CREATE TABLE entries (k TEXT PRIMARY KEY)"));
-    Writer writer(config_of(db));
+    Writer writer(config_of(db), 1);
     writer.start();
     const QString insert = QStringLiteral("INSERT INTO entries (k) VALUES (?)");
     // The group writes its entries one by one and fails, after writing, when one of them is "boom".
@@ -181,8 +182,8 @@ void TestServerWriter::crossing_batches_do_not_deadlock()
     // Two writers on one database, as two server processes: each batch writes every player, one
     // from the first to the last, the other the other way round. A batch that deadlocked would be
     // rolled back and its jobs run again.
-    Writer forward(config_of(db));
-    Writer backward(config_of(db));
+    Writer forward(config_of(db), 1);
+    Writer backward(config_of(db), 1);
     forward.start();
     backward.start();
     std::atomic<int> runs{0};
