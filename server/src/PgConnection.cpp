@@ -224,8 +224,9 @@ struct ResultHolder {
 
 } // namespace
 
-PgConnection::PgConnection(const DbConfig& config)
+PgConnection::PgConnection(const DbConfig& config, const QString& settings)
 {
+    QString server_options = settings;
     QList<QByteArray> keys;
     QList<QByteArray> values;
     const auto set = [&](const char* key, const QString& value) {
@@ -244,11 +245,15 @@ PgConnection::PgConnection(const DbConfig& config)
     set("application_name", QStringLiteral("zerbostan-server"));
     for (const QString& option : config.options.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const qsizetype at = option.indexOf(QLatin1Char('='));
-        if (at > 0) {
-            keys.append(option.left(at).trimmed().toUtf8());
-            values.append(option.mid(at + 1).toUtf8());
-        }
+        if (at <= 0)
+            continue;
+        const QString key = option.left(at).trimmed();
+        if (key == QLatin1String("options"))
+            server_options = option.mid(at + 1) + QLatin1Char(' ') + server_options;
+        else
+            set(key.toUtf8().constData(), option.mid(at + 1));
     }
+    set("options", server_options.trimmed());
     std::vector<const char*> key_ptrs;
     std::vector<const char*> value_ptrs;
     for (qsizetype i = 0; i < keys.size(); ++i) {

@@ -26,8 +26,9 @@ public:
         bool connection_lost = false;
     };
 
-    // Connects; `error` says why not when it returns false from ok().
-    explicit PgConnection(const DbConfig& config);
+    // Connects; error() says why not when ok() is false. `settings` are server options for the
+    // session ("-c name=value"), kept when the connection is opened again.
+    PgConnection(const DbConfig& config, const QString& settings);
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;

@@ -48,7 +48,8 @@ Sql::Sql(const DbConfig& config, const QString& connection_name, Mode mode)
             options += QStringLiteral(";QSQLITE_OPEN_READONLY");
         db_.setConnectOptions(options);
     } else {
-        pg_ = std::make_unique<PgConnection>(config);
+        pg_ = std::make_unique<PgConnection>(
+            config, mode == Mode::Writer ? QStringLiteral("-c plan_cache_mode=force_generic_plan") : QString());
         if (!pg_->ok())
             throw DbError(QStringLiteral("cannot open the database: %1").arg(pg_->error()), false, false);
         return;
@@ -58,7 +59,7 @@ Sql::Sql(const DbConfig& config, const QString& connection_name, Mode mode)
     if (dialect_ == Dialect::Sqlite) {
         // Readers never wait for the writer in WAL mode; NORMAL syncs at checkpoints only, which a
         // crash of the server cannot undo (only a power loss may lose the last commits).
-        if (mode == Mode::ReadWrite)
+        if (mode != Mode::ReadOnly)
             command(QStringLiteral("PRAGMA journal_mode=WAL"));
         command(QStringLiteral("PRAGMA synchronous=NORMAL"));
         command(QStringLiteral("PRAGMA foreign_keys=ON"));

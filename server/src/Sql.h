@@ -36,7 +36,9 @@ using Row = QList<QVariant>;
 // statement and takes a QList<qint64>, QList<double> or QStringList argument as an array.
 class Sql {
 public:
-    enum class Mode { ReadWrite, ReadOnly };
+    // Writer: ReadWrite for the writer's own statements, all of them lookups by key, whose plans
+    // PostgreSQL makes once rather than for each set of values.
+    enum class Mode { ReadWrite, ReadOnly, Writer };
 
     Sql(const DbConfig& config, const QString& connection_name, Mode mode);
     ~Sql();

@@ -12,6 +12,9 @@ namespace {
 
 Reply internal_error() { return Reply::refuse(500, QStringLiteral("internal error")); }
 
+// A group that failed: its batch starts over, every job on its own.
+struct GroupFailed {};
+
 } // namespace
 
 Writer::Writer(const DbConfig& config, int connections) : config_(config)
@@ -32,7 +35,7 @@ void Writer::start()
         lane.thread = std::thread([this, &lane, &opened, i] {
             std::unique_ptr<Sql> sql;
             try {
-                sql = std::make_unique<Sql>(config_, QStringLiteral("writer-%1").arg(i), Sql::Mode::ReadWrite);
+                sql = std::make_unique<Sql>(config_, QStringLiteral("writer-%1").arg(i), Sql::Mode::Writer);
             } catch (...) {
                 opened.set_exception(std::current_exception());
                 return;
@@ -232,7 +235,6 @@ std::vector<std::size_t> Writer::run_groups(Sql& sql, const std::deque<Task>& ba
         std::vector<const void*> items;
         for (const std::size_t i : members.tasks)
             items.push_back(batch[i].options.item.get());
-        sql.savepoint();
         try {
             std::vector<Reply> answers = (*members.group)(sql, items);
             if (answers.size() != items.size())
@@ -240,13 +242,11 @@ std::vector<std::size_t> Writer::run_groups(Sql& sql, const std::deque<Task>& ba
             for (std::size_t k = 0; k < answers.size(); ++k)
                 replies[members.tasks[k]] = std::move(answers[k]);
         } catch (const std::exception& e) {
-            sql.rollback_to_savepoint();
-            Log::line(QStringLiteral("writer: a group of %1 runs one by one: %2")
+            Log::line(QStringLiteral("writer: a group of %1 failed, the batch runs one by one: %2")
                           .arg(items.size())
                           .arg(QString::fromUtf8(e.what())));
-            singles.insert(singles.end(), members.tasks.cbegin(), members.tasks.cend());
+            throw GroupFailed();
         }
-        sql.release_savepoint();
     }
     std::sort(singles.begin(), singles.end());
     return singles;
@@ -263,16 +263,30 @@ void Writer::run_batch(Sql& sql, std::deque<Task>& batch)
     std::vector<Reply> replies(batch.size());
     std::vector<bool> again(batch.size(), false);
     bool committed = false;
-    try {
+    // Groups run first, without a savepoint of their own: the batch starts over without groups
+    // when one fails.
+    bool grouped = locking();
+    QList<qint64> players;
+    for (const Task& task : batch)
+        players += task.options.players;
+    const auto open = [&] {
         sql.begin();
-        std::vector<std::size_t> singles;
-        if (locking()) {
-            QList<qint64> players;
-            for (const Task& task : batch)
-                players += task.options.players;
+        if (locking())
             lock_players(sql, players);
-            singles = run_groups(sql, batch, replies);
-        } else {
+    };
+    try {
+        open();
+        std::vector<std::size_t> singles;
+        if (grouped) {
+            try {
+                singles = run_groups(sql, batch, replies);
+            } catch (const GroupFailed&) {
+                sql.rollback();
+                grouped = false;
+                open();
+            }
+        }
+        if (!grouped) {
             for (std::size_t i = 0; i < batch.size(); ++i)
                 singles.push_back(i);
         }
