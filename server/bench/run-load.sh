@@ -25,6 +25,10 @@
 #                           dropped afterwards, instead of a fresh SQLite file
 #   --procs N               N server processes on that one database (default 1; SQLite allows one),
 #                           the load spread over them
+#   --cores N               each server process on N processors of its own (0 to N-1 for the
+#                           first, N to 2N-1 for the second, ...) and the load generator on the two
+#                           after them, as if each server had a machine to itself; the database
+#                           runs where the system puts it
 #
 # After each run a line gives the processor time the servers used, and PostgreSQL's own when it is
 # on this machine, in cores and per request; on PostgreSQL another gives the deadlocks of the run.
@@ -42,13 +46,14 @@ fi
 case $mode in
 figures | soak | contention | crowd | players) ;;
 *)
-    echo "usage: $0 [BUILD_DIR] [figures|soak|contention|crowd|players] [--db URL] [--procs N] [load generator options]" >&2
+    echo "usage: $0 [BUILD_DIR] [figures|soak|contention|crowd|players] [--db URL] [--procs N] [--cores N] [load generator options]" >&2
     exit 2
     ;;
 esac
 
 db=
 procs=1
+cores=
 options=()
 while [ $# -gt 0 ]; do
     case $1 in
@@ -56,6 +61,8 @@ while [ $# -gt 0 ]; do
     --db=*) db=${1#--db=}; shift ;;
     --procs) procs=${2:?--procs needs a number}; shift 2 ;;
     --procs=*) procs=${1#--procs=}; shift ;;
+    --cores) cores=${2:?--cores needs a number}; shift 2 ;;
+    --cores=*) cores=${1#--cores=}; shift ;;
     *) options+=("$1"); shift ;;
     esac
 done
@@ -71,6 +78,12 @@ crowd | players)
     [ -z "$db" ] || { echo "$mode runs on SQLite only: no --db" >&2; exit 2; }
     ;;
 esac
+if [ -n "$cores" ]; then
+    [[ $cores =~ ^[1-9][0-9]*$ ]] || { echo "--cores takes a number of processors, not $cores" >&2; exit 2; }
+    [ $((procs * cores + 2)) -le "$(nproc)" ] ||
+        { echo "--procs $procs --cores $cores needs $((procs * cores + 2)) processors, this machine has $(nproc)" >&2; exit 2; }
+    pin_load="taskset -c $((procs * cores)),$((procs * cores + 1))"
+fi
 [ -n "$db" ] || [ "$procs" -eq 1 ] || { echo "SQLite takes one server process: --procs $procs needs --db postgresql://..." >&2; exit 2; }
 
 server=$build/server/zerbostan-server
@@ -125,6 +138,7 @@ start_servers() {
     for ((i = 0; i < procs; i++)); do
         # Every simulated shop signs in from this one address, so the sign-in and chat limits are off.
         # shellcheck disable=SC2086
+        [ -z "$cores" ] || pin_server="taskset -c $((i * cores))-$((i * cores + cores - 1))"
         ${pin_server:-} "$server" --listen 127.0.0.1:0 --db "$1" --quiet --auth-limit 0 --chat-limit 0 \
             ${ZERBOSTAN_SERVER_ARGS:-} >"$dir/out.$i" 2>"$dir/log.$i" &
         pid=$!

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QSet>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -91,8 +90,9 @@ public:
     static QJsonObject deliver(Sql& sql, qint64 player_id, std::optional<qint64> confirmed, qint64 now);
     // The answer's fields when nothing is due and nothing open.
     static QJsonObject nothing_to_deliver(std::optional<qint64> confirmed);
-    // Of `players`, those with a delivery open or something due: the ones `deliver` has work for.
-    static QSet<qint64> with_deliveries(Sql& sql, const QList<qint64>& players);
+    // The condition that the player in column `player` has a delivery open or something due: the
+    // players `deliver` has work for.
+    static QString deliveries_due(const char* player);
 
 private:
     struct Session {

@@ -273,19 +273,13 @@ QJsonObject GameApi::nothing_to_deliver(std::optional<qint64> confirmed)
     return delivery_answer(confirmed ? std::optional<qint64>(0) : std::nullopt, {}, {});
 }
 
-QSet<qint64> GameApi::with_deliveries(Sql& sql, const QList<qint64>& players)
+QString GameApi::deliveries_due(const char* player)
 {
-    QSet<qint64> due;
-    for (const Row& row : sql.rows(QStringLiteral("SELECT u.id FROM unnest(?::bigint[]) AS u(id) WHERE"
-                                                  " EXISTS (SELECT 1 FROM deliveries d WHERE d.player_id = u.id"
-                                                  " AND d.confirmed_at IS NULL)"
-                                                  " OR EXISTS (SELECT 1 FROM listings l WHERE l.seller_id = u.id"
-                                                  " AND l.status = 'sold' AND l.paid_out_at IS NULL)"
-                                                  " OR EXISTS (SELECT 1 FROM gifts g WHERE g.target_id = u.id"
-                                                  " AND g.delivered_at IS NULL)"),
-                                   {QVariant::fromValue(players)}))
-        due.insert(row.value(0).toLongLong());
-    return due;
+    return QStringLiteral("EXISTS (SELECT 1 FROM deliveries d WHERE d.player_id = %1 AND d.confirmed_at IS NULL)"
+                          " OR EXISTS (SELECT 1 FROM listings l WHERE l.seller_id = %1 AND l.status = 'sold'"
+                          " AND l.paid_out_at IS NULL)"
+                          " OR EXISTS (SELECT 1 FROM gifts g WHERE g.target_id = %1 AND g.delivered_at IS NULL)")
+        .arg(QLatin1String(player));
 }
 
 void GameApi::chat_feed(const ApiRequest& request, const QJsonObject&, qint64, Respond respond)

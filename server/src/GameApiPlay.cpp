@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QSet>
 
 #include <algorithm>
 #include <chrono>
@@ -192,9 +193,9 @@ Reply sync_one(Sql& sql, const SyncItem& item)
     return sync_answer(GameApi::deliver(sql, item.player_id, item.confirmed, item.t), figures, item.t);
 }
 
-// The syncs of a batch, each player once, in a handful of statements however many there are: the
-// rows as they were, every row and save written from arrays, and the deliveries of the few
-// players who have one.
+// The syncs of a batch, each player once, in two statements however many there are (the rows as
+// they were, then every row and save written from arrays), and the deliveries of the few players
+// who have one.
 std::vector<Reply> sync_all(Sql& sql, const std::vector<const void*>& items)
 {
     QList<qint64> ids;
@@ -231,26 +232,29 @@ std::vector<Reply> sync_all(Sql& sql, const std::vector<const void*>& items)
         synced_at << item.t;
         saves << item.save_text;
     }
-    sql.exec(QStringLiteral("UPDATE players p SET shop_name = CASE WHEN u.shop_name = '' THEN p.shop_name"
-                            " ELSE u.shop_name END, cash = u.cash, lifetime_earnings = u.lifetime,"
-                            " net_rate = u.net_rate, ranked_lifetime = u.ranked_lifetime, ranked_rate = u.ranked_rate,"
-                            " title_id = u.title_id, active_branch = u.active_branch, popularity = u.popularity,"
-                            " branch_count = u.branch_count, summary = u.summary, last_sync_at = u.synced_at"
-                            " FROM unnest(?::bigint[], ?::text[], ?::float8[], ?::float8[], ?::float8[], ?::float8[],"
-                            " ?::float8[], ?::text[], ?::text[], ?::float8[], ?::bigint[], ?::text[], ?::bigint[])"
-                            " AS u(id, shop_name, cash, lifetime, net_rate, ranked_lifetime, ranked_rate, title_id,"
-                            " active_branch, popularity, branch_count, summary, synced_at) WHERE p.id = u.id"),
-             {QVariant::fromValue(ids), shop_names, QVariant::fromValue(cash), QVariant::fromValue(lifetime),
-              QVariant::fromValue(net_rate), QVariant::fromValue(ranked_lifetime), QVariant::fromValue(ranked_rate),
-              title_ids, branches, QVariant::fromValue(popularity), QVariant::fromValue(branch_count), summaries,
-              QVariant::fromValue(synced_at)});
-    sql.exec(QStringLiteral("INSERT INTO saves (player_id, save_data, updated_at)"
-                            " SELECT * FROM unnest(?::bigint[], ?::text[], ?::bigint[])"
-                            " ON CONFLICT (player_id) DO UPDATE SET save_data = excluded.save_data,"
-                            " updated_at = excluded.updated_at"),
-             {QVariant::fromValue(ids), saves, QVariant::fromValue(synced_at)});
+    // One statement writes every row and save and names the players with something to deliver.
+    static const QString store = QStringLiteral(
+        "WITH u AS (SELECT * FROM unnest(?::bigint[], ?::text[], ?::float8[], ?::float8[], ?::float8[], ?::float8[],"
+        " ?::float8[], ?::text[], ?::text[], ?::float8[], ?::bigint[], ?::text[], ?::bigint[], ?::text[])"
+        " AS u(id, shop_name, cash, lifetime, net_rate, ranked_lifetime, ranked_rate, title_id, active_branch,"
+        " popularity, branch_count, summary, synced_at, save_data)),"
+        " updated AS (UPDATE players p SET shop_name = CASE WHEN u.shop_name = '' THEN p.shop_name"
+        " ELSE u.shop_name END, cash = u.cash, lifetime_earnings = u.lifetime, net_rate = u.net_rate,"
+        " ranked_lifetime = u.ranked_lifetime, ranked_rate = u.ranked_rate, title_id = u.title_id,"
+        " active_branch = u.active_branch, popularity = u.popularity, branch_count = u.branch_count,"
+        " summary = u.summary, last_sync_at = u.synced_at FROM u WHERE p.id = u.id),"
+        " stored AS (INSERT INTO saves (player_id, save_data, updated_at) SELECT id, save_data, synced_at FROM u"
+        " ON CONFLICT (player_id) DO UPDATE SET save_data = excluded.save_data, updated_at = excluded.updated_at)"
+        " SELECT u.id FROM u WHERE %1").arg(GameApi::deliveries_due("u.id"));
+    QSet<qint64> due;
+    for (const Row& row : sql.rows(store, {QVariant::fromValue(ids), shop_names, QVariant::fromValue(cash),
+                                           QVariant::fromValue(lifetime), QVariant::fromValue(net_rate),
+                                           QVariant::fromValue(ranked_lifetime), QVariant::fromValue(ranked_rate),
+                                           title_ids, branches, QVariant::fromValue(popularity),
+                                           QVariant::fromValue(branch_count), summaries, QVariant::fromValue(synced_at),
+                                           saves}))
+        due.insert(row.value(0).toLongLong());
 
-    const QSet<qint64> due = GameApi::with_deliveries(sql, ids);
     std::vector<Reply> replies;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const SyncItem& item = *static_cast<const SyncItem*>(items[i]);

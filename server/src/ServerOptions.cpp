@@ -39,6 +39,9 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList& arguments, 
                                  QStringLiteral("dir"));
     const QCommandLineOption threads(QStringLiteral("threads"), QStringLiteral("Network threads (default: one per processor this process may run on, at least 2)."),
                                      QStringLiteral("n"));
+    const QCommandLineOption writers(QStringLiteral("writers"),
+                                     QStringLiteral("PostgreSQL: connections that write, shared out by player (default 2)."),
+                                     QStringLiteral("n"));
     const QCommandLineOption auth_limit(QStringLiteral("auth-limit"),
                                         QStringLiteral("Sign-ups, sign-ins and binds a minute per client address (default 30; 0: no limit)."),
                                         QStringLiteral("n"));
@@ -75,7 +78,7 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList& arguments, 
                                     QStringLiteral("Add this many ranked shops to the database and exit."),
                                     QStringLiteral("n"));
     seed_players.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({listen, db, ota, threads, auth_limit, chat_limit, session_days, exchange, read_timeout,
+    parser.addOptions({listen, db, ota, threads, writers, auth_limit, chat_limit, session_days, exchange, read_timeout,
                        max_connections, offline, forwarded, quiet, announce, backup, seed_players});
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -115,8 +118,8 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList& arguments, 
         return true;
     };
     double threads_n = 0, read_timeout_s = options.read_timeout_s, exchange_s = options.exchange_interval_s;
-    double max_connections_n = 0, seed_players_n = 0;
-    if (!number(threads, 1, 256, &threads_n) || !number(auth_limit, 0, 1e9, &options.api.auth_per_minute)
+    double max_connections_n = 0, seed_players_n = 0, writers_n = options.writers;
+    if (!number(threads, 1, 256, &threads_n) || !number(writers, 1, 64, &writers_n) || !number(auth_limit, 0, 1e9, &options.api.auth_per_minute)
         || !number(chat_limit, 0, 1e9, &options.api.chat_per_minute)
         || !number(session_days, 1e-6, 36500, &options.api.session_idle_days)
         || !number(exchange, 1, 86400, &exchange_s) || !number(read_timeout, 1, 3600, &read_timeout_s)
@@ -124,6 +127,7 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList& arguments, 
         || !number(seed_players, 1, 10'000'000, &seed_players_n))
         return std::nullopt;
     options.threads = int(threads_n);
+    options.writers = int(writers_n);
     options.read_timeout_s = int(read_timeout_s);
     options.max_connections = int(max_connections_n);
     options.exchange_interval_s = int(exchange_s);

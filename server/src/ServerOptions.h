@@ -2,6 +2,7 @@
 
 #include "DbConfig.h"
 #include "GameApi.h"
+#include "Writer.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@ struct ServerOptions {
     DbConfig db;
     ApiSettings api;
     int threads = 0; // network threads; 0: one per processor the process may run on, at least 2
+    int writers = Writer::POSTGRES_CONNECTIONS; // PostgreSQL connections the writer shares its jobs over
     int read_timeout_s = 30;
     int max_connections = 0; // connections served at once, more are shed; 0: from the open-file limit
     int exchange_interval_s = 60;

@@ -54,7 +54,7 @@ public:
 
     // On PostgreSQL jobs are shared out over `connections` connections, each with its own thread,
     // by player: one player's jobs always go to the same one, in the order they came. SQLite has one.
-    static constexpr int POSTGRES_CONNECTIONS = 4;
+    static constexpr int POSTGRES_CONNECTIONS = 2;
 
     explicit Writer(const DbConfig& config, int connections = POSTGRES_CONNECTIONS);
     ~Writer();

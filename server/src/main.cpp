@@ -164,7 +164,7 @@ int serve(const ServerOptions& options)
             return 0;
         }
     }
-    Writer writer(options.db);
+    Writer writer(options.db, options.writers);
     writer.start();
 
     if (!options.announce.isNull()) {
