@@ -221,8 +221,12 @@ run_load() {
         # The database gathers its counts from each connection within a second or so of its last
         # transaction.
         sleep 1.5
-        echo "deadlocks: $(($(deadlocks_now) - deadlocks_before)) counted by the database," \
+        local deadlocks
+        deadlocks=$(($(deadlocks_now) - deadlocks_before))
+        echo "deadlocks: $deadlocks counted by the database," \
             "$(($(deadlock_lines) - lines_before)) lines of the servers' logs mention one"
+        # The server locks what it writes in one order, so any deadlock is a fault.
+        [ "$deadlocks" -eq 0 ] || status=1
     fi
     [ "$status" -eq 0 ] || exit "$status"
 }

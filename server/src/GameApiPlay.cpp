@@ -194,8 +194,8 @@ Reply sync_one(Sql& sql, const SyncItem& item)
 }
 
 // The syncs of a batch, each player once, in two statements however many there are (the rows as
-// they were, then every row and save written from arrays), and the deliveries of the few players
-// who have one.
+// they were, locked in id order, then every row and save written from arrays), and the deliveries
+// of the few players who have one.
 std::vector<Reply> sync_all(Sql& sql, const std::vector<const void*>& items)
 {
     QList<qint64> ids;
@@ -203,7 +203,7 @@ std::vector<Reply> sync_all(Sql& sql, const std::vector<const void*>& items)
         ids.append(static_cast<const SyncItem*>(item)->player_id);
     QHash<qint64, Row> previous;
     for (Row& row : sql.rows(QStringLiteral("SELECT id, last_sync_at, ranked_lifetime, ranked_rate FROM players"
-                                            " WHERE id = ANY(?)"),
+                                            " WHERE id = ANY(?) ORDER BY id FOR NO KEY UPDATE"),
                              {QVariant::fromValue(ids)})) {
         const qint64 id = row.takeFirst().toLongLong();
         previous.insert(id, std::move(row));
@@ -266,7 +266,7 @@ std::vector<Reply> sync_all(Sql& sql, const std::vector<const void*>& items)
     return replies;
 }
 
-const Writer::Group SYNC_GROUP = sync_all;
+const Writer::Group SYNC_GROUP{sync_all, true};
 
 } // namespace
 

@@ -236,7 +236,7 @@ std::vector<std::size_t> Writer::run_groups(Sql& sql, const std::deque<Task>& ba
         for (const std::size_t i : members.tasks)
             items.push_back(batch[i].options.item.get());
         try {
-            std::vector<Reply> answers = (*members.group)(sql, items);
+            std::vector<Reply> answers = members.group->run(sql, items);
             if (answers.size() != items.size())
                 throw std::logic_error("a group answered a different number of jobs");
             for (std::size_t k = 0; k < answers.size(); ++k)
@@ -269,9 +269,12 @@ void Writer::run_batch(Sql& sql, std::deque<Task>& batch)
     QList<qint64> players;
     for (const Task& task : batch)
         players += task.options.players;
+    const bool groups_lock = std::all_of(batch.cbegin(), batch.cend(), [](const Task& task) {
+        return task.options.group && task.options.group->locks_first;
+    });
     const auto open = [&] {
         sql.begin();
-        if (locking())
+        if (locking() && !(grouped && groups_lock))
             lock_players(sql, players);
     };
     try {

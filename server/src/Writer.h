@@ -37,7 +37,12 @@ public:
     using Done = std::function<void(Reply reply)>;
     // Runs the items of a batch's jobs of one kind together and answers each, in order. It never
     // refuses one item alone: a DbError undoes the whole group, whose jobs then run one by one.
-    using Group = std::function<std::vector<Reply>(Sql& sql, const std::vector<const void*>& items)>;
+    struct Group {
+        std::function<std::vector<Reply>(Sql& sql, const std::vector<const void*>& items)> run;
+        // Its first statement locks the rows of its items' players in id order, as the batch's own
+        // lock would: a batch of nothing else skips that.
+        bool locks_first;
+    };
 
     struct Options {
         // The players whose rows the job writes (theirs, and their saves, listings, gifts,

@@ -113,7 +113,7 @@ void TestServerWriter::groups_answer_each_job_once()
     writer.start();
     const QString insert = QStringLiteral("INSERT INTO entries (k) VALUES (?)");
     // The group writes its entries one by one and fails, after writing, when one of them is "boom".
-    static const Writer::Group group = [insert](Sql& sql, const std::vector<const void*>& items) {
+    static const Writer::Group group{[insert](Sql& sql, const std::vector<const void*>& items) {
         std::vector<Reply> replies;
         for (const void* item : items) {
             const QString key = static_cast<const Entry*>(item)->key;
@@ -123,7 +123,7 @@ void TestServerWriter::groups_answer_each_job_once()
             replies.push_back(Reply::ok({{"via", "group"}}));
         }
         return replies;
-    };
+    }, false};
 
     const auto run_round = [&](const QList<Entry>& entries) {
         std::atomic<int> done{0};
