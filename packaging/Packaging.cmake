@@ -61,9 +61,9 @@ set(CPACK_DEBIAN_SERVER_PACKAGE_NAME zerbostan-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_SERVER_DESCRIPTION "Game server of the greengrocer game Zerbostan Online
 Answers the game's online play (sign-in, save sync, exchange, leaderboard, visits and gifts, market, chat) and serves its update files, keeping its data in SQLite or PostgreSQL. Runs as the systemd service zerbostan-server, which is installed disabled.")
-# SQL drivers are plugins, which Qt ships in packages of their own.
+# Qt's SQLite driver is a plugin, shipped in a package of its own; PostgreSQL goes through libpq,
+# which the server links.
 set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser, libqt6sql6-sqlite")
-set(CPACK_DEBIAN_SERVER_PACKAGE_SUGGESTS "libqt6sql6-psql")
 # The settings are a conffile: an upgrade keeps the operator's changes.
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA "${CMAKE_CURRENT_LIST_DIR}/server/conffiles"
   "${CMAKE_CURRENT_LIST_DIR}/server/postinst;${CMAKE_CURRENT_LIST_DIR}/server/prerm;${CMAKE_CURRENT_LIST_DIR}/server/postrm")

@@ -4,9 +4,9 @@
 set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev qt6-multimedia-dev libgl-dev libfontconfig-dev fonts-dejavu-core libbenchmark-dev
-    # The game server: HTTP on standalone asio, password hashing, the SQL drivers, and a PostgreSQL
+    # The game server: HTTP on standalone asio, password hashing, SQLite through Qt, libpq, and a PostgreSQL
     # server for the tests that run on PostgreSQL.
-    pkg-config librestinio-dev libasio-dev libsodium-dev libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql)
+    pkg-config librestinio-dev libasio-dev libsodium-dev libqt6sql6-sqlite libpq-dev postgresql)
 
 # ---- Reliability: packaging, and fuzzing on request ---------------------------------------------
 # dpkg-shlibdeps works out the Debian package's dependencies. The fuzzers need clang and its

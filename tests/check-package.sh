@@ -141,7 +141,7 @@ done <<<"$server_paths"
 grep -qE "^-rw------- root/root .* \\$settings_path\$" <<<"$server_listing" ||
     fail "the server's settings are not root's alone"
 server_depends=$(dpkg-deb -f "$server_deb" Depends)
-for needed in libqt6core6 libqt6sql6 libqt6sql6-sqlite libsodium23 adduser; do
+for needed in libqt6core6 libqt6sql6 libqt6sql6-sqlite libsodium23 libpq5 adduser; do
     grep -qE "(^|, )$needed( |,|$)" <<<"$server_depends" || fail "the server package does not depend on $needed"
 done
 

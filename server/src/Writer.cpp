@@ -269,9 +269,12 @@ void Writer::run_batch(Sql& sql, std::deque<Task>& batch)
     QList<qint64> players;
     for (const Task& task : batch)
         players += task.options.players;
-    const bool groups_lock = std::all_of(batch.cbegin(), batch.cend(), [](const Task& task) {
-        return task.options.group && task.options.group->locks_first;
-    });
+    // Two groups locking one after the other would not keep to one order: only a batch of one
+    // group leaves the locking to it.
+    const Group* first_group = batch.front().options.group;
+    const bool groups_lock = first_group && first_group->locks_first
+                             && std::all_of(batch.cbegin(), batch.cend(),
+                                            [&](const Task& task) { return task.options.group == first_group; });
     const auto open = [&] {
         sql.begin();
         if (locking() && !(grouped && groups_lock))

@@ -17,18 +17,19 @@
 
 class Sql;
 
-// The one writer of this process: every change to the database runs here, on one thread and one
-// connection, so SQLite never sees two writers and a handler never waits for a lock. Jobs queued
+// The writer of this process: every change to the database runs here, on SQLite on one thread and
+// one connection, so SQLite never sees two writers and a handler never waits for a lock. Jobs queued
 // meanwhile are committed together in one transaction (each inside its own savepoint), which keeps
 // thousands of small writes a second cheap. A job's answer is handed on only after its commit.
 // On SQLite a thread of its own copies the write-ahead log into the database file every few
 // hundred milliseconds, so the writer's own copies (each 1000 pages of log) find little left to do
 // and rarely hold it up.
 //
-// On PostgreSQL several processes write at once. Each batch first locks the rows of every player
-// its jobs write, in id order and in one statement, so that two batches never wait on each other
-// in a circle; and jobs of one kind may run as one group of statements for the whole batch, which
-// keeps the round trips to the database few however large the batch is.
+// On PostgreSQL several connections write at once, of this process and of others. Each batch
+// first locks the rows of every player its jobs write, in id order and in one statement, so that
+// two batches never wait on each other in a circle; and jobs of one kind may run as one group of
+// statements for the whole batch, which keeps the round trips to the database few however large
+// the batch is.
 class Writer {
 public:
     // A job reads and writes through `sql` and answers; a refusal (status 400 or above) undoes

@@ -21,6 +21,7 @@ private slots:
     void jobs_of_one_batch_stay_apart();
     void groups_answer_each_job_once();
     void crossing_batches_do_not_deadlock();
+    void a_players_jobs_keep_their_connection_and_order();
 
 private:
     static DbConfig config_of(const TestDatabase& db)
@@ -220,6 +221,54 @@ void TestServerWriter::crossing_batches_do_not_deadlock()
     QCOMPARE(runs.load(), 2 * PLAYERS * ROUNDS);
     const auto total = db.sql().row(QStringLiteral("SELECT SUM(cash) FROM players"));
     QCOMPARE(total->value(0).toDouble(), double(2 * PLAYERS * ROUNDS));
+}
+
+void TestServerWriter::a_players_jobs_keep_their_connection_and_order()
+{
+    if (!TestDatabase::is_pg())
+        QSKIP("SQLite has one connection that writes");
+    TestDatabase db;
+    Migrations::apply(db.sql());
+    db.sql().command(QStringLiteral("CREATE TABLE runs (n BIGINT GENERATED ALWAYS AS IDENTITY, player BIGINT,"
+                                    " seq INTEGER, backend INTEGER)"));
+    Writer writer(config_of(db), 2);
+    writer.start();
+    constexpr int JOBS = 60;
+    std::atomic<int> done{0};
+    std::atomic<int> failed{0};
+    for (const qint64 player : {qint64(1), qint64(2)}) {
+        for (int seq = 0; seq < JOBS; ++seq) {
+            writer.submit(
+                [player, seq](Sql& sql) {
+                    sql.exec(QStringLiteral("INSERT INTO runs (player, seq, backend) VALUES (?, ?, pg_backend_pid())"),
+                             {player, seq});
+                    return Reply::ok();
+                },
+                [&](Reply reply) {
+                    failed.fetch_add(reply.status == 200 ? 0 : 1);
+                    done.fetch_add(1);
+                },
+                Writer::Options{{player}, nullptr, nullptr});
+        }
+    }
+    QVERIFY(QTest::qWaitFor([&] { return done.load() == 2 * JOBS; }, 20000));
+    writer.stop();
+    QCOMPARE(failed.load(), 0);
+
+    QHash<qint64, QList<int>> order;
+    QHash<qint64, QSet<int>> backends;
+    for (const Row& row : db.sql().rows(QStringLiteral("SELECT player, seq, backend FROM runs ORDER BY n"))) {
+        order[row.value(0).toLongLong()].append(row.value(1).toInt());
+        backends[row.value(0).toLongLong()].insert(row.value(2).toInt());
+    }
+    QList<int> expected;
+    for (int seq = 0; seq < JOBS; ++seq)
+        expected << seq;
+    QCOMPARE(order.value(1), expected);
+    QCOMPARE(order.value(2), expected);
+    QCOMPARE(backends.value(1).size(), 1);
+    QCOMPARE(backends.value(2).size(), 1);
+    QVERIFY(backends.value(1) != backends.value(2));
 }
 
 QTEST_GUILESS_MAIN(TestServerWriter)
