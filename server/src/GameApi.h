@@ -86,7 +86,7 @@ public:
 
     // The payouts and gifts a sync answer reports, as its fields; `confirmed` is the delivery the
     // game says it credited, nothing for an older game that never says. Runs in the sync's
-    // transaction after its UPDATE of the player's row, which holds off the player's other syncs.
+    // transaction once the player's row is locked, which holds off the player's other syncs.
     static QJsonObject deliver(Sql& sql, qint64 player_id, std::optional<qint64> confirmed, qint64 now);
     // The answer's fields when nothing is due and nothing open.
     static QJsonObject nothing_to_deliver(std::optional<qint64> confirmed);

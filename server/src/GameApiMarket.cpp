@@ -191,9 +191,9 @@ void GameApi::market_cancel(const ApiRequest&, const QJsonObject& body, qint64 p
         std::move(respond), {player_id});
 }
 
-// The sync's UPDATE of the player's row comes first and holds off any other sync of the same
-// player (in this process or another) until it commits: deliveries of one player are made one at
-// a time.
+// The player's row is locked before deliver runs (by the batch's lock on PostgreSQL, by the sync's
+// UPDATE on SQLite) and holds off any other sync of the same player, in this process or another,
+// until it commits: deliveries of one player are made one at a time.
 //
 // A delivery is reported, the same items under the same id, until a sync confirms that id; that
 // sync marks its items paid out or delivered and makes the next delivery from what fell due
